@@ -1,0 +1,56 @@
+#pragma once
+// Recursive filter running on the ring buffer of a SmoothDelay<float>. Its
+// write position advances by two per call, so the taps at odd distances read
+// positions that are never written: in effect a second-order recursion over
+// the states of the previous two calls.
+
+#include "dsp/SmoothDelay.h"
+
+#include <cstdint>
+#include <memory>
+
+template <int N>
+class Filter final : public SmoothDelay<float> {
+    static_assert(N >= 1, "a filter reads at least the direct coefficient");
+
+public:
+    Filter()
+        : SmoothDelay<float>(2048.0f),
+          feedback(new float[N + 1]()),
+          feedforward(new float[N + 1]())
+    {
+    }
+    ~Filter() override = default;
+
+    virtual double tick(double x);
+
+    std::int32_t order = N;
+    double dither = 1e-13;
+    std::unique_ptr<float[]> feedback;     // N + 1 entries, -denominator
+    std::unique_ptr<float[]> feedforward;  // N + 1 entries, numerator
+};
+
+template <int N>
+inline double Filter<N>::tick(double x)
+{
+    assert(buffer);
+    float* const buf = buffer.get();
+    const float* const fbk = feedback.get();
+    const float* const ffk = feedforward.get();
+    const std::int32_t w = writeIndex;
+    float fb = 0.0f;
+    float ff = 0.0f;
+    for (std::int32_t i = 1; i < N; ++i) {
+        const float b = buf[(w - i) & mask];
+        fb = fb + b * fbk[i];
+        ff = ff + b * ffk[i];
+    }
+    const double s = x + dither + static_cast<double>(fb);
+    const float sf = static_cast<float>(s);
+    const float y = static_cast<float>((static_cast<double>(sf) + x) * static_cast<double>(ffk[0])
+                                       + static_cast<double>(ff));
+    buf[w] = sf;
+    dither = -dither;
+    writeIndex = (w + 2) & mask;
+    return y;
+}

@@ -1,0 +1,199 @@
+#pragma once
+// Delay line with a gliding delay time, four-point Lagrange interpolation and an
+// optional reverse playback in cross-faded segments. Indices wrap with a single
+// AND on a power-of-two ring buffer.
+
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+template <typename T>
+class SmoothDelay {
+public:
+    // maxDelay: the largest delay wanted, in samples. The buffer is the smallest
+    // power of two not below it (at least one sample).
+    explicit SmoothDelay(T maxDelay);
+    virtual ~SmoothDelay() = default;
+
+    SmoothDelay(const SmoothDelay&) = delete;
+    SmoothDelay& operator=(const SmoothDelay&) = delete;
+
+    // Sets the delay the glide moves towards; in reverse mode it also restarts
+    // the reverse cycle at the write position.
+    void setDelay(T delay);
+
+    // One glide step of currentDelay; recomputes the read position and the
+    // interpolation weights only when the delay moved.
+    void updateDelay();
+
+    // Stores x and returns the delayed (or reversed) sample.
+    T tick(T x);
+
+    // Silences the stored signal; indices, delays and counters are kept.
+    void clear();
+
+    std::int32_t writeIndex;
+    std::int32_t readIndex = 0;
+    std::int32_t reverseReadIndex = 0;
+    std::int32_t size;
+    std::int32_t integerDelay = 0;
+    T targetDelay = 0;
+    T currentDelay = T(1000.0);
+    T appliedDelay = T(-1.0);
+    T velocity = 0;
+    T weights[4] = {0, 0, 0, 0};
+    std::unique_ptr<T[]> buffer;
+    bool reverse = false;
+    std::int32_t countdown = 0;
+    std::int32_t segmentLength = 0;
+    std::int32_t mask;
+
+private:
+    static std::int32_t ringSize(T maxDelay);
+    // Truncation toward zero that saturates instead of overflowing.
+    static std::int32_t truncToInt(T v);
+};
+
+template <typename T>
+std::int32_t SmoothDelay<T>::ringSize(T maxDelay)
+{
+    // Anything below one sample (or not a number) gets the smallest ring.
+    if (!(maxDelay > T(1)))
+        return 1;
+    if (maxDelay > T(1 << 30))
+        throw std::length_error("SmoothDelay: delay too long");
+    const T n = std::ceil(std::log10(maxDelay) / std::log10(T(2)));
+    return static_cast<std::int32_t>(std::floor(std::pow(T(2), n) + T(0.5)));
+}
+
+template <typename T>
+std::int32_t SmoothDelay<T>::truncToInt(T v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= T(2147483520.0))
+        return INT32_MAX;
+    if (v <= T(-2147483520.0))
+        return -2147483520;
+    return static_cast<std::int32_t>(v);
+}
+
+template <typename T>
+SmoothDelay<T>::SmoothDelay(T maxDelay)
+    : writeIndex(0), size(ringSize(maxDelay)), mask(0)
+{
+    mask = size - 1;
+    buffer.reset(new T[static_cast<std::size_t>(size)]());
+    writeIndex = size - 1;
+}
+
+template <typename T>
+void SmoothDelay<T>::setDelay(T delay)
+{
+    if (reverse) {
+        readIndex = reverseReadIndex = writeIndex;
+        countdown = truncToInt(delay);
+        segmentLength = truncToInt(std::ceil(delay));
+    }
+    targetDelay = delay;
+}
+
+template <typename T>
+void SmoothDelay<T>::updateDelay()
+{
+    const T diff = targetDelay - currentDelay;
+    if (!(diff == T(0) && velocity == T(0))) {
+        T step;
+        if (diff > T(0)) {
+            const T limit = std::fabs((targetDelay + T(1)) / (currentDelay + T(1e-12)));
+            step = T(0.95) * (limit > diff ? diff : limit);
+        } else {
+            const T limit = std::fabs((currentDelay + T(1)) / (targetDelay + T(1e-12)));
+            step = diff > -limit ? T(0.95) * diff : T(-0.95) * limit;
+        }
+        velocity = static_cast<T>((static_cast<double>(velocity) - static_cast<double>(step)) * 0.5
+                                  + static_cast<double>(step));
+        if (velocity > T(0.75))
+            velocity = T(0.75);
+        else if (velocity < T(-0.75))
+            velocity = T(-0.75);
+        else if (std::fabs(velocity) < T(1e-10))
+            velocity = 0;
+        currentDelay += velocity;
+    }
+
+    if (currentDelay == appliedDelay)
+        return;
+
+    T c = std::ceil(currentDelay);
+    const T fraction = c - currentDelay;
+    // Delays beyond the ring are clamped below; keep the integer conversion
+    // inside the range where it is defined.
+    const T sizeF = static_cast<T>(size);
+    if (!(c < sizeF))
+        c = sizeF;
+    else if (c < -sizeF)
+        c = -sizeF;
+    integerDelay = static_cast<std::int32_t>(static_cast<T>(static_cast<std::int32_t>(c)) + 1.0);
+
+    const T d = T(2) - fraction;
+    weights[0] = (d - T(3)) * (-(d - T(1)) * (d - T(2))) * T(0.16666667);
+    weights[1] = d * (d - T(2)) * (d - T(3)) * T(0.5);
+    weights[2] = -d * (d - T(1)) * (d - T(3)) * T(0.5);
+    weights[3] = d * (d - T(1)) * (d - T(2)) * T(0.16666667);
+
+    if (integerDelay >= size)
+        integerDelay = size - 1;
+    if (!reverse)
+        readIndex = (writeIndex - integerDelay) & mask;
+    appliedDelay = currentDelay;
+}
+
+template <typename T>
+T SmoothDelay<T>::tick(T x)
+{
+    assert(buffer);
+    T* const buf = buffer.get();
+    buf[writeIndex] = x;
+    T y;
+    if (!reverse) {
+        const std::int32_t r = readIndex;
+        const std::int32_t r1 = (r + 1) & mask;
+        const std::int32_t r2 = (r1 + 1) & mask;
+        const std::int32_t r3 = (r2 + 1) & mask;
+        y = ((weights[0] * buf[r3] + weights[1] * buf[r2]) + weights[2] * buf[r1]) + weights[3] * buf[r];
+        readIndex = r1;
+        writeIndex = (writeIndex + 1) & mask;
+        return y;
+    }
+
+    std::int32_t k = countdown;
+    if (k > 100) {
+        y = buf[readIndex];
+    } else if (k == 100) {
+        reverseReadIndex = writeIndex;
+        y = buf[readIndex];
+    } else if (k >= 1) {
+        const T w = static_cast<T>(k / 100.0);
+        y = (buf[readIndex] - buf[reverseReadIndex]) * w + buf[reverseReadIndex];
+    } else {
+        y = buf[reverseReadIndex];
+        readIndex = reverseReadIndex;
+        k = segmentLength;
+    }
+    countdown = k - 1;
+    writeIndex = (writeIndex + 1) & mask;
+    readIndex = (readIndex - 1) & mask;
+    reverseReadIndex = (reverseReadIndex - 1) & mask;
+    return y;
+}
+
+template <typename T>
+void SmoothDelay<T>::clear()
+{
+    assert(buffer);
+    for (std::int32_t i = 0; i < size; ++i)
+        buffer[i] = T(0);
+}
