@@ -1,0 +1,99 @@
+#pragma once
+// A bitmap analyser: an image holder that owns another holder, forwards every image
+// operation to it and, after each operation that can change the image, rebuilds its
+// grey array (a column-major float copy of the whole image, 2 × grey − 1 per pixel).
+// It also keeps a loop region across the width and reads coefficient lines from the
+// grey array for the audio thread.
+//
+//   auto left = std::make_unique<vxfx::CBitmapArrayAnalyser>("L", std::make_unique<vxfx::CPngBitmapHelper>());
+//   left->load_image(nullptr, 0);                 // default image 0, grey array rebuilt
+//   left->set_loop_index(0.5f);
+//   left->read_array_line(coefficients, 80, -1.0f);   // audio thread
+//
+// read_array_line takes only the analyser's mutex and allocates nothing. The rebuild
+// fills the new array before taking the mutex and swaps it in under it, so a reader
+// sees either the whole previous array or the whole new one. The loop values are
+// atomics with relaxed order: they may be set from any thread without the lock.
+// Image operations must not run concurrently with one another.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <boost/thread/mutex.hpp>
+
+#include "bitmap/IBitmapAnalyserInfo.h"
+#include "bitmap/IBitmapHelper.h"
+
+namespace vxfx {
+
+class CBitmapArrayAnalyser : public IBitmapHelper, public IBitmapAnalyserInfo {
+public:
+    // Takes ownership of `image_helper`; throws std::invalid_argument when it is null.
+    CBitmapArrayAnalyser(std::string name, std::unique_ptr<IBitmapHelper> image_helper);
+    ~CBitmapArrayAnalyser() override;
+    CBitmapArrayAnalyser(const CBitmapArrayAnalyser&) = delete;
+    CBitmapArrayAnalyser& operator=(const CBitmapArrayAnalyser&) = delete;
+
+    // Image holder operations, passed on to the owned holder.
+    void* get_device_bitmap() const override;
+    const std::string& get_id() const override;
+    bool has_image() const override;
+    void load_image(long* data, long number) override;
+    void load_image(const std::string& path) override;
+    void load_image_from_device_bitmap(void* bitmap) override;
+    void save_image_to_file(const std::string& path) override;
+    unsigned long get_width() const override;
+    unsigned long get_height() const override;
+    void fill_float_array(float* out, unsigned long size) override;
+    std::string get_image_base64(unsigned long& width, unsigned long& height) override;
+    void set_image_base64(const std::string& text, unsigned long width, unsigned long height) override;
+    bool is_dirty() const override;
+    void rotate_90deg(bool unused) override;
+    void normalize(bool columns) override;
+    void column_differences(bool absolute) override;
+    void invert() override;
+    void flip(bool rows) override;
+    void randomize(double unused) override;
+    void rand_mandelbrot(double mode) override;
+    void convert_to_24bits() override;
+    void set_from_float_array(float* data, unsigned long width, unsigned long height) override;
+
+    // Loop region and line reading.
+    void set_loop_start(float value) override;
+    float get_loop_start() const override;
+    void set_loop_end(float value) override;
+    float get_loop_end() const override;
+    void set_loop_index(float value) override;
+    float get_loop_index() const override;
+    void set_loop_y_offset(float value) override;
+    float get_loop_y_offset() const override;
+    void set_bitmap_analysis(float value) override;
+    float get_bitmap_analysis() const override;
+    // A column outside the image reads the nearest existing column, a negative row
+    // offset the top row; a row offset at or below the bottom copies nothing.
+    void read_array_line(float* out, unsigned long count, float position) override;
+
+    // Rebuilds the grey array from the holder's current image.
+    virtual void fill_grey_array();
+
+    // Size of the grey array last built (0 × 0 before the first rebuild).
+    std::int32_t get_grey_width() const;
+    std::int32_t get_grey_height() const;
+
+    // The owned holder.
+    IBitmapHelper& image_helper() const { return *helper; }
+
+private:
+    mutable boost::mutex mutex;
+    std::string id;
+    std::atomic<float> loop_start{0.0f};
+    std::atomic<float> loop_end{1.0f};
+    std::atomic<float> loop_index{0.0f};
+    std::atomic<float> loop_y_offset{0.0f};
+    std::atomic<float> bitmap_analysis{0.0f};
+    std::unique_ptr<IBitmapHelper> helper;
+    std::unique_ptr<float[]> grey_array;
+};
+
+}  // namespace vxfx
