@@ -1,0 +1,88 @@
+#pragma once
+// The LV2 UI of Tessivar (an X11 UI): the editor window embedded in the host's parent
+// window, driven by the host's idle calls. Parameters go to the plug-in through its
+// control ports; bitmap, file and bank requests as patch messages on its atom input;
+// bitmaps (PNG), messages and imported values come back on its notification port.
+#include <lv2/atom/forge.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor/EditorHost.h"
+#include "platform/ui/FileChooser.h"
+#include "platform/ui/SteadyClock.h"
+
+namespace tsv::ui {
+class X11Connection;
+class X11Window;
+}  // namespace tsv::ui
+
+namespace tsv::editor {
+
+class NSAboutPanelController;
+class TessivarEditor;
+
+class TessivarUi : public EditorHost {
+public:
+    struct Urids {
+        LV2_URID atom_Chunk = 0, atom_Float = 0, atom_Int = 0, atom_Object = 0, atom_Blank = 0, atom_Path = 0,
+                 atom_String = 0, atom_Tuple = 0, atom_URID = 0, atom_Vector = 0, atom_eventTransfer = 0;
+        LV2_URID patch_Get = 0, patch_Set = 0, patch_property = 0, patch_value = 0;
+        LV2_URID tsv_bitmapL = 0, tsv_bitmapR = 0, tsv_bitmapOperation = 0, tsv_bitmapSave = 0, tsv_bankExport = 0,
+                 tsv_bankImport = 0, tsv_bitmapPngL = 0, tsv_bitmapPngR = 0, tsv_message = 0, tsv_parameterValues = 0;
+        void map(const LV2_URID_Map& m);
+    };
+
+    // Null (with a reason) when a required feature is missing or no X server answers.
+    static std::unique_ptr<TessivarUi> create(const std::string& bundlePath, LV2UI_Write_Function write,
+                                              LV2UI_Controller controller, const LV2_Feature* const* features,
+                                              std::string& error);
+    ~TessivarUi() override;
+
+    LV2UI_Widget widget() const;
+    void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+    // One round of the event loop; non-zero when the UI's own window was closed.
+    int idle();
+    int show();
+    int hide();
+
+    // EditorHost.
+    void writeParameter(int index, float value) override;
+    void loadBitmap(int channel, const std::string& path) override;
+    void runBitmapOperation(int channel, int code) override;
+    void saveBitmap(int channel, const std::string& path) override;
+    void exportBank(const std::string& path) override;
+    void importBank(const std::string& path) override;
+    void requestBitmaps() override;
+
+private:
+    TessivarUi(std::string bundlePath, LV2UI_Write_Function write, LV2UI_Controller controller,
+               const LV2_URID_Map& map, std::unique_ptr<ui::X11Connection> connection);
+    void open(unsigned long parent);
+    void sendPatchSetPath(LV2_URID property, const std::string& path);
+    void sendPatchSetTuple(LV2_URID property, int channel, int code, const std::string* path);
+    void sendAtom(const LV2_Atom* atom);
+    void handleNotification(const LV2_Atom* atom);
+    void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
+
+    std::string bundlePath_;
+    LV2UI_Write_Function write_;
+    LV2UI_Controller controller_;
+    Urids urids_;
+    LV2_Atom_Forge forge_;
+    ui::SteadyClock clock_;
+    std::unique_ptr<ui::X11Connection> connection_;
+    std::unique_ptr<ui::X11Window> window_;
+    std::unique_ptr<ui::X11Window> promptWindow_;
+    std::unique_ptr<ui::X11Window> retiredPrompt_;
+    ui::FileChooser chooser_;
+    std::unique_ptr<NSAboutPanelController> about_;
+    std::unique_ptr<TessivarEditor> editor_;
+    bool topLevel_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace tsv::editor

@@ -1,0 +1,43 @@
+#pragma once
+// An input event as the views receive it. Locations are in window coordinates
+// (origin at the lower left of the window's content, y growing upward).
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+namespace tsv::ui {
+
+enum class EventType {
+    LeftMouseDown,
+    LeftMouseUp,
+    LeftMouseDragged,
+    RightMouseDown,
+    RightMouseUp,
+    MouseMoved,
+    Periodic,
+    KeyDown,
+};
+
+// Masks of event types, for a view that takes over the event stream.
+enum EventMask : unsigned {
+    LeftMouseDownMask = 1u << 0,
+    LeftMouseUpMask = 1u << 1,
+    LeftMouseDraggedMask = 1u << 2,
+    RightMouseDownMask = 1u << 3,
+    RightMouseUpMask = 1u << 4,
+    MouseMovedMask = 1u << 5,
+    PeriodicMask = 1u << 6,
+    KeyDownMask = 1u << 7,
+};
+
+inline unsigned eventMaskFor(EventType type) { return 1u << static_cast<unsigned>(type); }
+
+struct Event {
+    EventType type = EventType::MouseMoved;
+    Point locationInWindow;
+    double timestamp = 0.0;       // seconds, on the window's clock
+    std::string characters;       // KeyDown: the text the key produced (may be empty)
+    unsigned keySymbol = 0;       // KeyDown: the X key symbol
+};
+
+}  // namespace tsv::ui

@@ -1,0 +1,405 @@
+// The LV2 UI module as a host loads it, under a private X server: instantiation in a
+// parent window, bitmaps arriving as PNG, a loop edge dragged with the real pointer
+// (xdotool) and written through the host's write function, a bitmap operation
+// chosen from the context menu, and a screenshot of the editor (docs/editor.png).
+#include <gtest/gtest.h>
+
+// The LV2 headers come before Xlib's, whose macros (Bool) they would trip over.
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <cairo-xlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "platform/ui/ChildProcess.h"
+#include "platform/ui/Image.h"
+#include "tests/editor/ScratchFolder.h"
+#include "tests/editor/UiModuleHarness.h"
+#include "tests/editor/XvfbServer.h"
+
+namespace tsv::editor {
+namespace {
+
+constexpr int kWidth = 536;
+constexpr int kHeight = 656;
+
+// PNG encoding of a 256 x 256 test picture: bands of grey with a few rings.
+std::vector<std::uint8_t> testBitmapPng(double phase) {
+    auto image = ui::Image::create(256, 256);
+    cairo_t* cr = cairo_create(image->surface());
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; y += 4) {
+            const double dx = x - 128.0, dy = y - 128.0;
+            const double g = 0.5 + 0.5 * std::sin(std::sqrt(dx * dx + dy * dy) / 9.0 + phase) * std::cos(x / 40.0);
+            cairo_set_source_rgb(cr, g, g * 0.9 + 0.05, g * 0.8 + 0.1);
+            cairo_rectangle(cr, x, y, 1, 4);
+            cairo_fill(cr);
+        }
+    }
+    cairo_destroy(cr);
+    std::vector<std::uint8_t> png;
+    cairo_surface_write_to_png_stream(
+        image->surface(),
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+            out->insert(out->end(), data, data + length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    return png;
+}
+
+class Lv2UiTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = test::XvfbServer::start().release();
+        if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (server_ == nullptr) GTEST_SKIP() << "no X server could be started (Xvfb)";
+        display_ = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(display_, nullptr);
+        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
+        XMapWindow(display_, parent_);
+        XSync(display_, False);
+        harness_ = std::make_unique<test::UiModuleHarness>(TSV_UI_MODULE);
+        ASSERT_TRUE(harness_->loaded()) << harness_->error();
+        ASSERT_TRUE(harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_));
+        eventTransfer_ = harness_->map(LV2_ATOM__eventTransfer);
+    }
+
+    void TearDown() override {
+        harness_.reset();
+        if (display_ != nullptr) {
+            if (parent_ != 0) XDestroyWindow(display_, parent_);
+            XCloseDisplay(display_);
+        }
+    }
+
+    // Runs the UI's event loop until the condition holds (or a few seconds pass).
+    bool runUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+        for (int waited = 0; waited < milliseconds; waited += 10) {
+            EXPECT_EQ(harness_->idle(), 0);
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void runFor(int milliseconds) {
+        runUntil([] { return false; }, milliseconds);
+    }
+
+    void xdotool(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto process = ui::ChildProcess::start(argv, false);
+        ASSERT_TRUE(process) << "xdotool cannot be started";
+        process->wait();
+        ASSERT_EQ(process->exitStatus(), 0);
+    }
+
+    void sendBitmap(int channel, const std::vector<std::uint8_t>& png) {
+        std::vector<std::uint8_t> buffer(png.size() + 256);
+        LV2_Atom_Forge forge;
+        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
+                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
+                         }};
+        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(LV2_PATCH__Set)));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, harness_->map(channel == 0 ? "urn:vellacor:tessivar#bitmapPngL"
+                                                               : "urn:vellacor:tessivar#bitmapPngR"));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
+        lv2_atom_forge_atom(&forge, static_cast<std::uint32_t>(png.size()), harness_->map(LV2_ATOM__Chunk));
+        lv2_atom_forge_write(&forge, png.data(), static_cast<std::uint32_t>(png.size()));
+        lv2_atom_forge_pop(&forge, &frame);
+        harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
+    }
+
+    void sendValue(std::uint32_t port, float value) { harness_->portEvent(port, sizeof value, 0, &value); }
+
+    const test::UiModuleHarness::Write* lastWriteTo(std::uint32_t port) const {
+        for (auto it = harness_->writes.rbegin(); it != harness_->writes.rend(); ++it)
+            if (it->port == port && it->format == 0) return &*it;
+        return nullptr;
+    }
+
+    // The patch messages written to the control port: (otype, property, value atom).
+    struct Patch {
+        LV2_URID otype = 0;
+        LV2_URID property = 0;
+        std::vector<std::uint8_t> value;   // the value atom with its header
+    };
+    std::vector<Patch> patches() {
+        std::vector<Patch> out;
+        for (const auto& w : harness_->writes) {
+            if (w.port != 61 || w.format != eventTransfer_) continue;
+            const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(w.data.data());
+            Patch p;
+            p.otype = obj->body.otype;
+            const LV2_Atom* property = nullptr;
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(obj, harness_->map(LV2_PATCH__property), &property, harness_->map(LV2_PATCH__value),
+                                &value, 0);
+            if (property) p.property = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+            if (value) {
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(value);
+                p.value.assign(bytes, bytes + lv2_atom_total_size(value));
+            }
+            out.push_back(p);
+        }
+        return out;
+    }
+
+    // Where a point of a looper (y growing upward from its bottom) is on the window.
+    static std::pair<int, int> looperPoint(int channel, double x, double y) {
+        const double left = channel == 0 ? 8 : 272;
+        const double bottomFromTop = 20 + 8 + 256;   // the looper's bottom edge in X coordinates
+        return {static_cast<int>(std::lround(left + x)), static_cast<int>(std::lround(bottomFromTop - y))};
+    }
+
+    static test::XvfbServer* server_;
+    Display* display_ = nullptr;
+    ::Window parent_ = 0;
+    std::unique_ptr<test::UiModuleHarness> harness_;
+    LV2_URID eventTransfer_ = 0;
+};
+
+test::XvfbServer* Lv2UiTest::server_ = nullptr;
+
+TEST_F(Lv2UiTest, OpensInItsParentAsksForSizeAndBitmaps) {
+    EXPECT_EQ(harness_->resizedWidth(), kWidth);
+    EXPECT_EQ(harness_->resizedHeight(), kHeight);
+    ASSERT_NE(harness_->widget(), 0ul);
+    ::Window root = 0, parentOfUi = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(display_, harness_->widget(), &root, &parentOfUi, &children, &count));
+    if (children) XFree(children);
+    EXPECT_EQ(parentOfUi, parent_);
+    const auto sent = patches();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().otype, harness_->map(LV2_PATCH__Get));
+}
+
+TEST_F(Lv2UiTest, ParentDestroyedBeforeCleanupDoesNotEndTheHost) {
+    runFor(100);
+    XDestroyWindow(display_, parent_);
+    XSync(display_, False);
+    parent_ = 0;
+    sendBitmap(0, testBitmapPng(0.0));   // something to draw into the window that is gone
+    sendValue(2, 1.0f);
+    runFor(100);
+    harness_->cleanup();   // Xlib's default error handler would exit the process here
+    parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
+    XMapWindow(display_, parent_);
+    XSync(display_, False);
+    EXPECT_TRUE(harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_));
+}
+
+TEST_F(Lv2UiTest, RefusesAnotherPluginAndHostsWithoutUridMap) {
+    test::UiModuleHarness other(TSV_UI_MODULE);
+    EXPECT_FALSE(other.instantiate("urn:someone:else", "/tmp", parent_));
+    const LV2UI_Descriptor* d = other.descriptor();
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->URI, "urn:vellacor:tessivar#ui");
+    const LV2_Feature* none[] = {nullptr};
+    LV2UI_Widget widget = nullptr;
+    EXPECT_EQ(d->instantiate(d, "urn:vellacor:tessivar", "/tmp", [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
+                             nullptr, &widget, none),
+              nullptr);
+}
+
+TEST_F(Lv2UiTest, DraggingTheLeftLoopEdgeWritesLoopStart) {
+    sendBitmap(0, testBitmapPng(0.0));
+    runFor(200);
+    harness_->writes.clear();
+    // Start 0.3 of 256 is x 76.8; drag that edge to x 64 (0.25).
+    const auto [x0, y0] = looperPoint(0, 77, 10);
+    const auto [x1, y1] = looperPoint(0, 64, 10);
+    const std::string window = std::to_string(parent_);
+    xdotool({"mousemove", "--window", window, std::to_string(x0), std::to_string(y0), "mousedown", "1", "mousemove",
+             "--window", window, std::to_string(x0 - 6), std::to_string(y0), "mousemove", "--window", window,
+             std::to_string(x1), std::to_string(y1), "mouseup", "1"});
+    ASSERT_TRUE(runUntil([&] {
+        const auto* w = lastWriteTo(29);
+        return w != nullptr && std::fabs(w->floatValue() - 0.25f) < 1e-6f;
+    })) << "no write of 0.25 to port 29";
+    EXPECT_EQ(lastWriteTo(34), nullptr);   // the right channel was not touched
+    const auto* offset = lastWriteTo(31);
+    ASSERT_NE(offset, nullptr);
+    EXPECT_FLOAT_EQ(offset->floatValue(), 0.0f);
+}
+
+TEST_F(Lv2UiTest, ContextMenuSendsTheBitmapOperation) {
+    runFor(100);
+    harness_->writes.clear();
+    const auto [x, y] = looperPoint(1, 200, 200);
+    const std::string window = std::to_string(parent_);
+    xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "3"});
+    // The menu's pop-up windows are the viewable override-redirect windows on the root.
+    auto popups = [&] {
+        std::vector<XWindowAttributes> found;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+                found.push_back(a);
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    ASSERT_TRUE(runUntil([&] { return popups().size() == 1; }));
+    const XWindowAttributes menu = popups()[0];
+    // "Geometry" is the second item (20 points each, 4 points of margin at the top).
+    xdotool({"mousemove", std::to_string(menu.x + 20), std::to_string(menu.y + 4 + 20 + 10)});
+    ASSERT_TRUE(runUntil([&] { return popups().size() == 2; }));
+    auto levels = popups();
+    const XWindowAttributes sub = levels[0].x > levels[1].x ? levels[0] : levels[1];
+    // "Flip Vertical" is the first item of the submenu.
+    xdotool({"mousemove", std::to_string(sub.x + 20), std::to_string(sub.y + 4 + 10), "click", "1"});
+    ASSERT_TRUE(runUntil([&] { return popups().empty() && !patches().empty(); }));
+    const auto sent = patches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].otype, harness_->map(LV2_PATCH__Set));
+    EXPECT_EQ(sent[0].property, harness_->map("urn:vellacor:tessivar#bitmapOperation"));
+    const auto* tuple = reinterpret_cast<const LV2_Atom_Tuple*>(sent[0].value.data());
+    ASSERT_EQ(tuple->atom.type, harness_->map(LV2_ATOM__Tuple));
+    std::vector<int> ints;
+    LV2_ATOM_TUPLE_FOREACH(tuple, item) {
+        ASSERT_EQ(item->type, harness_->map(LV2_ATOM__Int));
+        ints.push_back(reinterpret_cast<const LV2_Atom_Int*>(item)->body);
+    }
+    EXPECT_EQ(ints, (std::vector<int>{1, 100}));
+}
+
+// Viewable windows on the root other than the test's parent window.
+std::vector<::Window> topLevelWindows(Display* d, ::Window except) {
+    std::vector<::Window> found;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (children[i] != except && XGetWindowAttributes(d, children[i], &a) && !a.override_redirect &&
+            a.map_state == IsViewable)
+            found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+std::unique_ptr<ui::Image> capture(Display* d, ::Window w) {
+    XWindowAttributes attrs;
+    if (!XGetWindowAttributes(d, w, &attrs)) return nullptr;
+    auto shot = ui::Image::create(attrs.width, attrs.height);
+    cairo_surface_t* source = cairo_xlib_surface_create(d, w, attrs.visual, attrs.width, attrs.height);
+    cairo_t* cr = cairo_create(shot->surface());
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(source);
+    cairo_surface_flush(shot->surface());
+    return shot;
+}
+
+// The bundle given to the UI here has no HTML view program: the about button opens
+// the page's text in a window of the UI's own.
+TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
+    runFor(100);
+    ASSERT_TRUE(topLevelWindows(display_, parent_).empty());
+    const std::string window = std::to_string(parent_);
+    // "About" is the third button at the bottom: x 222 ... 282, y 10 ... 32 from the bottom.
+    xdotool({"mousemove", "--window", window, "250", std::to_string(kHeight - 20), "click", "1"});
+    ASSERT_TRUE(runUntil([&] { return topLevelWindows(display_, parent_).size() == 1; }));
+    const ::Window about = topLevelWindows(display_, parent_)[0];
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(display_, about, &name));
+    EXPECT_STREQ(name, "About Tessivar");
+    XFree(name);
+    runFor(300);
+    auto shot = capture(display_, about);
+    ASSERT_TRUE(shot);
+    // Some of the page's text is drawn: dark pixels on the pale background.
+    int dark = 0;
+    for (int y = 0; y < shot->height(); ++y)
+        for (int x = 0; x < shot->width(); ++x)
+            if (((shot->pixel(x, y) >> 8) & 0xff) < 100) ++dark;
+    EXPECT_GT(dark, 500);
+    ASSERT_TRUE(shot->writePng(std::string(TSV_SOURCE_DIR) + "/docs/editor-about.png"));
+}
+
+#ifdef TSV_ABOUT_HELPER
+// The HTML view program: a followed web link goes to the launcher as its only
+// argument; a link to a local file goes nowhere.
+TEST_F(Lv2UiTest, HtmlViewHandsWebLinksToTheLauncherOnly) {
+    test::ScratchFolder dir;
+    const std::string page = dir.write(
+        "page.html",
+        "<html><body style='margin:0'>"
+        "<a href='https://vellacor.example.com/x' style='display:block;height:200px;background:#fc0'>web</a>"
+        "<a href='file:///etc/hosts' style='display:block;height:200px;background:#0cf'>file</a>"
+        "</body></html>");
+    const std::string launcher = dir.script("launcher", "printf '%s|%s\\n' \"$#\" \"$1\" >> \"" + dir.file("opened") + "\"\n");
+    auto view = ui::ChildProcess::start({TSV_ABOUT_HELPER, page, launcher}, false);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(runUntil([&] { return topLevelWindows(display_, parent_).size() == 1; }, 20000));
+    const std::string id = std::to_string(topLevelWindows(display_, parent_)[0]);
+    runFor(1500);   // let the page load and lay out
+    xdotool({"mousemove", "--window", id, "100", "300", "click", "1"});   // the file link
+    runFor(500);
+    xdotool({"mousemove", "--window", id, "100", "100", "click", "1"});   // the web link
+    ASSERT_TRUE(runUntil([&] { return !dir.read("opened").empty(); }, 10000));
+    runFor(500);
+    EXPECT_EQ(dir.read("opened"), "1|https://vellacor.example.com/x\n");
+    EXPECT_FALSE(view->poll());   // still showing the page
+    view->terminate();
+}
+#endif
+
+TEST_F(Lv2UiTest, ScreenshotOfTheEditor) {
+    sendBitmap(0, testBitmapPng(0.0));
+    sendBitmap(1, testBitmapPng(1.7));
+    const std::pair<std::uint32_t, float> values[] = {
+        {2, 0.35f}, {3, 0.5f},  {6, 0.45f}, {9, 0.4f},  {7, -0.2f}, {8, 0.15f}, {10, 0.7f},  {11, 0.6f},
+        {12, 0.5f}, {13, 0.55f}, {14, 1.0f}, {15, 0.8f}, {16, -12.f}, {21, -18.f}, {17, 50.f}, {22, 80.f},
+        {45, 0.5f}, {46, 0.9f}, {44, 0.2f}, {52, 0.2f}, {29, 0.3f}, {30, 0.55f}, {31, 0.2f}, {34, 0.45f},
+        {35, 0.7f}, {36, 0.05f}, {59, 0.4f}, {60, 0.65f}};
+    for (const auto& [port, value] : values) sendValue(port, value);
+    runFor(400);
+
+    auto shot = capture(display_, parent_);
+    ASSERT_TRUE(shot);
+
+    // The left looper shows the bitmap (not the white of an empty view) with the red
+    // region over it; the slider area has the track colour.
+    const auto [bx, by] = looperPoint(0, 200, 200);
+    EXPECT_NE(shot->pixel(bx, by) & 0xffffff, 0xffffffu);
+    const auto [rx, ry] = looperPoint(0, 100, 60);   // inside the region: start 76.8, end 140.8, y 51.2 .. 81.2
+    EXPECT_GT((shot->pixel(rx, ry) >> 16) & 0xff, (shot->pixel(rx, ry) >> 8) & 0xff);
+    ASSERT_TRUE(shot->writePng(std::string(TSV_SOURCE_DIR) + "/docs/editor.png"));
+}
+
+}  // namespace
+}  // namespace tsv::editor

@@ -1,0 +1,64 @@
+#pragma once
+// A minimal LV2 UI host for tests: loads the UI module with dlopen, instantiates it in
+// a parent window with urid:map, ui:parent and ui:resize, drives its idle interface
+// and records everything it writes.
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tsv::editor::test {
+
+class UiModuleHarness {
+public:
+    struct Write {
+        std::uint32_t port;
+        std::uint32_t format;
+        std::vector<std::uint8_t> data;
+        float floatValue() const;
+    };
+
+    explicit UiModuleHarness(const std::string& modulePath);
+    ~UiModuleHarness();
+    UiModuleHarness(const UiModuleHarness&) = delete;
+    UiModuleHarness& operator=(const UiModuleHarness&) = delete;
+
+    bool loaded() const { return descriptor_ != nullptr; }
+    const std::string& error() const { return error_; }
+    const LV2UI_Descriptor* descriptor() const { return descriptor_; }
+
+    bool instantiate(const std::string& pluginUri, const std::string& bundlePath, unsigned long parent);
+    void cleanup();
+    int idle();
+    void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+
+    LV2_URID map(const std::string& uri);
+    unsigned long widget() const { return widget_; }
+    int resizedWidth() const { return resizedWidth_; }
+    int resizedHeight() const { return resizedHeight_; }
+
+    std::vector<Write> writes;
+
+private:
+    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri);
+    static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
+                      const void* buffer);
+    static int resize(LV2UI_Feature_Handle handle, int width, int height);
+
+    void* library_ = nullptr;
+    const LV2UI_Descriptor* descriptor_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    const LV2UI_Idle_Interface* idle_ = nullptr;
+    std::string error_;
+    std::map<std::string, LV2_URID> uris_;
+    LV2_URID_Map map_{};
+    LV2UI_Resize resize_{};
+    unsigned long widget_ = 0;
+    int resizedWidth_ = 0;
+    int resizedHeight_ = 0;
+};
+
+}  // namespace tsv::editor::test
