@@ -1,0 +1,796 @@
+#include "engine/EffectTessivar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "bitmap/CPngBitmapHelper.h"
+#include "dsp/FastLog10.h"
+#include "engine/SessionHelper.h"
+#include "engine/SyncMultiplier.h"
+#include "engine/TextCopy.h"
+
+namespace vx {
+
+namespace {
+
+// Parameter indices read by the processing.
+enum Param : int {
+    kPreDelayL = 0,
+    kPreDelayR = 1,
+    kDelayL = 2,
+    kDelayR = 3,
+    kReverseL = 4,
+    kReverseR = 5,
+    kFeedbackLL = 6,
+    kFeedbackLR = 7,
+    kFeedbackRL = 8,
+    kFeedbackRR = 9,
+    kWarpL = 10,
+    kWarpR = 11,
+    kResonanceL = 12,
+    kResonanceR = 13,
+    kCutoffL = 14,
+    kCutoffR = 15,
+    kThresholdL = 16,
+    kRatioL = 17,
+    kAttackL = 18,
+    kReleaseL = 20,
+    kThresholdR = 21,
+    kRatioR = 22,
+    kAttackR = 23,
+    kReleaseR = 25,
+    kSatL = 26,
+    kSatR = 27,
+    kLoopStartL = 29,
+    kLoopEndL = 30,
+    kLoopIndexL = 32,
+    kLoopStartR = 34,
+    kLoopEndR = 35,
+    kLoopIndexR = 37,
+    kFilterSrcL = 40,
+    kFilterSrcR = 41,
+    kFilterOrder = 42,
+    kStepTime = 43,
+    kTimeConstant = 44,
+    kMix = 45,
+    kOut = 46,
+    kSyncScan = 50,
+};
+
+constexpr float kTiny = 1e-8f;   // bit pattern 0x322BCC77
+
+struct ParameterRecord {
+    int index;
+    const char* name;
+    int unit;
+    float min;
+    float max;
+    float default_value;
+    bool automatable;
+};
+
+// The named parameters; every index left free becomes an "unknwn" filler.
+constexpr ParameterRecord kParameters[] = {
+    {0, "Pre Delay L", 4, 0.0f, 4.0f, 0.0f, true},
+    {1, "Pre Delay R", 4, 0.0f, 4.0f, 0.0f, true},
+    {2, "Delay L", 4, 0.0f, 4.0f, 0.0f, true},
+    {3, "Delay R", 4, 0.0f, 4.0f, 0.0f, true},
+    {4, "Reverse L", 2, 0.0f, 1.0f, 0.0f, true},
+    {5, "Reverse R", 2, 0.0f, 1.0f, 0.0f, true},
+    {6, "Feedback LL", 14, -1.0f, 1.0f, 0.0f, true},
+    {7, "Feedback LR", 14, -1.0f, 1.0f, 0.0f, true},
+    {8, "Feedback RL", 14, -1.0f, 1.0f, 0.0f, true},
+    {9, "Feedback RR", 14, -1.0f, 1.0f, 0.0f, true},
+    {10, "Warp L", 26, kTiny, 1.0f, 0.0f, true},
+    {11, "Warp R", 26, kTiny, 1.0f, 0.0f, true},
+    {12, "Resonance L", 14, kTiny, 1.0f, 0.0f, true},
+    {13, "Resonance R", 14, kTiny, 1.0f, 0.0f, true},
+    {14, "Cutoff L", 14, kTiny, 1.0f, 0.0f, true},
+    {15, "Cutoff R", 14, kTiny, 1.0f, 0.0f, true},
+    {16, "Threshold L", 13, -60.0f, 0.0f, 0.0f, true},
+    {17, "Ratio L", 25, 1.0f, 1000.0f, 0.0f, true},
+    {18, "Attack L", 4, 0.0f, 1.0f, 0.0f, true},
+    {20, "Release L", 4, 0.0f, 1.0f, 0.0f, true},
+    {21, "Threshold R", 13, -60.0f, 0.0f, 0.0f, true},
+    {22, "Ratio R", 25, 1.0f, 1000.0f, 0.0f, true},
+    {23, "Attack R", 4, 0.0f, 1.0f, 0.0f, true},
+    {25, "Release R", 4, 0.0f, 1.0f, 0.0f, true},
+    {26, "Sat L", 14, kTiny, 1.0f, 0.0f, true},
+    {27, "Sat R", 14, kTiny, 1.0f, 0.0f, true},
+    {29, "Bmp Lp Start L", 14, 0.0f, 1.0f, 0.0f, true},
+    {30, "Bmp Lp End L", 14, 0.0f, 1.0f, 1.0f, true},
+    {31, "Bmp Y Off L", 14, 0.0f, 1.0f, 0.0f, true},
+    {32, "Bmp Lp Idx L", 14, 0.0f, 1.0f, 0.0f, false},
+    {34, "Bmp Lp Start R", 14, 0.0f, 1.0f, 0.0f, true},
+    {35, "Bmp Lp End R", 14, 0.0f, 1.0f, 1.0f, true},
+    {36, "Bmp Y Off R", 14, 0.0f, 1.0f, 0.0f, true},
+    {37, "Bmp Lp Idx R", 14, 0.0f, 1.0f, 0.0f, false},
+    {38, "Bmp Anl Type L", 1, 0.0f, 2.0f, 0.0f, true},
+    {39, "Bmp Anl Type R", 1, 0.0f, 2.0f, 0.0f, true},
+    {40, "Filter Src L", 1, 0.0f, 2.0f, 0.0f, true},
+    {41, "Filter Src R", 1, 0.0f, 3.0f, 0.0f, true},
+    {42, "Filter Order", 1, 2.0f, 80.0f, 0.0f, true},
+    {43, "Step Time", 4, 0.0f, 4.0f, 1.0f, true},
+    {44, "Time Constant", 26, 0.0f, 1.0f, 0.2f, true},
+    {45, "Mix", 14, 0.0f, 1.0f, 0.0f, true},
+    {46, "Out", 17, 0.0f, 1.0f, 0.0f, true},
+    {49, "Sync Delay", 2, 0.0f, 1.0f, 0.0f, true},
+    {50, "Sync Scan", 2, 0.0f, 1.0f, 0.0f, true},
+    {51, "Oversample", 2, 0.0f, 1.0f, 0.0f, true},
+    {52, "Fadeout", 4, 0.0f, 4.0f, 0.0f, true},
+    {53, "Anal Warp L", 14, kTiny, 1.0f, 0.0f, true},
+    {54, "Anal Warp R", 14, kTiny, 1.0f, 0.0f, true},
+};
+
+// Output clip: values beyond +-2 become +-2 with their sign.
+inline float clip_output(float o) {
+    if (std::fabs(o) <= 2.0f) return o;
+    return std::copysign(2.0f, o);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Construction, initialisation, reset
+
+EffectTessivar::EffectTessivar()
+    : programs_(new Program[program_count]),
+      analyser_left(std::make_unique<vxfx::CBitmapArrayAnalyser>("L", std::make_unique<vxfx::CPngBitmapHelper>())),
+      analyser_right(std::make_unique<vxfx::CBitmapArrayAnalyser>("R", std::make_unique<vxfx::CPngBitmapHelper>())) {}
+
+EffectTessivar::~EffectTessivar() = default;
+
+void EffectTessivar::build_parameter_table() {
+    if (!parameter_table.empty()) return;
+    for (const ParameterRecord& r : kParameters) {
+        parameter_table[r.index] =
+            std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
+    }
+    for (int i = 0; i < parameter_count; ++i) {
+        if (parameter_table.find(i) == parameter_table.end()) {
+            parameter_table[i] = std::make_unique<ParameterInfo>("unknwn", 26, 0.0f, 1.0f, 0.5f, true);
+        }
+    }
+}
+
+void EffectTessivar::init(int channels) {
+    if (!(sample_rate >= 1.0f)) {
+        throw std::invalid_argument("EffectTessivar::init: the sample rate must be set (at least 1 Hz)");
+    }
+    channel_count = channels;
+    build_parameter_table();
+    control_block_length = SessionHelper<int>::instance().settings().control_block_length;
+    if (control_block_length < 1) control_block_length = 1;
+
+    const float largest = static_cast<float>(4 * static_cast<long long>(sample_rate));
+    delay_left = std::make_unique<SmoothDelay<float>>(largest);
+    delay_right = std::make_unique<SmoothDelay<float>>(largest);
+    delay_left->clear();
+    delay_right->clear();
+    pre_delay_left = std::make_unique<SmoothDelay<float>>(largest);
+    pre_delay_right = std::make_unique<SmoothDelay<float>>(largest);
+    pre_delay_left->clear();
+    pre_delay_right->clear();
+
+    lattice_left = std::make_unique<Lattice>();
+    lattice_right = std::make_unique<Lattice>();
+    dynamics_left = std::make_unique<os2Distort>();
+    dynamics_right = std::make_unique<os2Distort>();
+
+    current_program = 0;
+    set_program(0);
+    step_phase = 0.0f;
+    step_increment = 0.0f;
+    reset();
+}
+
+void EffectTessivar::reset() {
+    step_phase = 0.0f;
+    step_increment = 0.0f;
+    step_counter = 0;
+    tone_lowpass_left = tone_lowpass_right = 0.0f;
+    tone_output_left = tone_output_right = 0.0f;
+    for (SmoothDelay<float>* line : {pre_delay_left.get(), pre_delay_right.get(), delay_left.get(), delay_right.get()}) {
+        if (line) line->clear();
+    }
+    for (Lattice* filter : {lattice_left.get(), lattice_right.get()}) {
+        if (filter) filter->reset();
+    }
+    for (os2Distort* unit : {dynamics_left.get(), dynamics_right.get()}) {
+        if (!unit) continue;
+        unit->ClearTaps();
+        unit->envelope = 0.0f;
+        std::fill(std::begin(unit->history), std::end(unit->history), 0.0f);
+    }
+    // The lattices start again from their resting targets.
+    std::fill(std::begin(coefficients_left), std::end(coefficients_left), 0.0f);
+    std::fill(std::begin(coefficients_right), std::end(coefficients_right), 0.0f);
+    std::fill(std::begin(time_constant_values), std::end(time_constant_values), 0.0f);
+    std::fill(std::begin(time_constant_coefficients), std::end(time_constant_coefficients), 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Names, version, host information
+
+int EffectTessivar::get_number_of_indexed_parameters() { return parameter_count; }
+
+void EffectTessivar::get_effect_name(char* buffer, unsigned long size) { copy_text(buffer, size, "Tessivar"); }
+
+void EffectTessivar::get_vendor_name(char* buffer, unsigned long size) { copy_text(buffer, size, "Vellacor"); }
+
+void EffectTessivar::get_product_name(char* buffer, unsigned long size) { get_effect_name(buffer, size); }
+
+float EffectTessivar::get_version() { return 1.0f; }
+
+int EffectTessivar::get_vendor_version() { return 256; }
+
+float EffectTessivar::get_sync_duration() { return 1.0f; }
+
+void EffectTessivar::set_time_info(TimeInfo& info) {
+    time_info = info;
+    double rate = info.sample_rate;
+    if (!(rate > 0.0)) rate = 0.0;
+    if (rate > 4294967295.0) rate = 4294967295.0;
+    set_sample_rate(static_cast<unsigned long>(static_cast<std::uint32_t>(rate)));
+}
+
+void EffectTessivar::set_sample_rate(unsigned long rate) { sample_rate = static_cast<float>(rate); }
+
+unsigned long EffectTessivar::get_sample_rate() {
+    if (!(sample_rate > 0.0f)) return 0;
+    if (sample_rate >= 4294967296.0f) return 4294967295ul;
+    return static_cast<unsigned long>(sample_rate);
+}
+
+// ---------------------------------------------------------------------------------------
+// MIDI, chunks, presets without effect in this effect
+
+int EffectTessivar::process_midi(GenericMidiEvent<int>&, std::list<ParamMessage<int>>&) { return 0; }
+int EffectTessivar::get_as_chunk(void**, bool) { return 0; }
+int EffectTessivar::set_from_chunk(void*, unsigned long, bool) { return 0; }
+void EffectTessivar::randomize_evolve_preset() {}
+void EffectTessivar::randomize_preset() {}
+void EffectTessivar::load_midi_control_data() {}
+void EffectTessivar::save_midi_control_data() {}
+void EffectTessivar::clear_midi_control_data() {}
+int EffectTessivar::get_cc_index(int) { return -1; }
+
+int EffectTessivar::set_midi_learn_target(int index) {
+    midi_learn_target = index;
+    return 0;
+}
+
+void EffectTessivar::set_midi_forget_target(int) {}
+
+int EffectTessivar::get_parameter_cc(int index) {
+    if (index < 0 || index >= parameter_count || !programs_ || current_program < 0) return -1;
+    return programs_[current_program].cc_numbers[index];
+}
+
+void EffectTessivar::get_user_data(char*, void*, unsigned long) {}
+
+// ---------------------------------------------------------------------------------------
+// Programs
+
+void EffectTessivar::set_program(int index) {
+    if (index < 0 || index >= program_count) return;
+    for (int p = 0; p < parameter_count; ++p) set_parameter(p, programs_[index].values[p]);
+    // Both texts are taken before the loaders write into the current slot.
+    const std::string left = programs_[index].get_b64BitmapString(true);
+    const std::string right = programs_[index].get_b64BitmapString(false);
+    for (int channel = 0; channel < 2; ++channel) {
+        const std::string& text = channel == 0 ? left : right;
+        if (text.size() > 3) {
+            set_bitmap64(channel, text.c_str());
+        } else {
+            set_bitmap_path(text.c_str(), channel);
+        }
+    }
+}
+
+void EffectTessivar::set_program_name(char const* name) {
+    if (current_program < 0 || current_program >= program_count) return;
+    programs_[current_program].set_name(name);
+}
+
+void EffectTessivar::get_program_name(char* buffer, unsigned long size) {
+    get_program_name(current_program, buffer, size);
+}
+
+void EffectTessivar::get_program_name(int program, char* buffer, unsigned long size) {
+    if (program < 0 || program >= program_count) {
+        copy_text(buffer, size, "");
+        return;
+    }
+    copy_text(buffer, size, programs_[program].name);
+}
+
+// ---------------------------------------------------------------------------------------
+// Parameters
+
+const ParameterInfo* EffectTessivar::find_info(int index) const {
+    auto it = parameter_table.find(index);
+    return it == parameter_table.end() ? nullptr : it->second.get();
+}
+
+void EffectTessivar::set_parameter(int index, float value) {
+    if (index < 0 || index >= parameter_count) return;
+    const ParameterInfo* info = find_info(index);
+    if (info == nullptr) return;
+    // A host can send anything: not-a-number settles on the lowest value.
+    if (std::isnan(value)) {
+        value = info->min;
+    } else if (value > info->max) {
+        value = info->max;
+    } else {
+        value = std::max(info->min, value);
+    }
+    parameter_values[index] = value;
+    if (programs_ && current_program >= 0 && current_program < program_count) {
+        programs_[current_program].values[index] = value;
+    }
+}
+
+float EffectTessivar::get_parameter(int index) {
+    if (index < 0 || index >= parameter_count) return 0.0f;
+    return parameter_values[index];
+}
+
+void EffectTessivar::get_parameter_name(int index, char* buffer, unsigned long size) {
+    const ParameterInfo* info = find_info(index);
+    copy_text(buffer, size, info ? info->name.c_str() : "param-unknown");
+}
+
+int EffectTessivar::get_parameter_unit(int index) {
+    const ParameterInfo* info = find_info(index);
+    return info ? info->unit : 0;
+}
+
+void EffectTessivar::get_parameter_unit_name(int index, char* buffer, unsigned long size) {
+    const ParameterInfo* info = find_info(index);
+    if (info == nullptr) {
+        copy_text(buffer, size, "?");
+        return;
+    }
+    if (!info->unit_name.empty()) {
+        copy_text(buffer, size, info->unit_name.c_str());
+        return;
+    }
+    switch (info->unit) {
+        case 4: copy_text(buffer, size, "s"); break;
+        case 17: copy_text(buffer, size, "amp"); break;
+        case 3: copy_text(buffer, size, "%"); break;
+        default: copy_text(buffer, size, ""); break;
+    }
+}
+
+float EffectTessivar::get_parameter_max(int index) {
+    const ParameterInfo* info = find_info(index);
+    return info ? info->max : 1.0f;
+}
+
+float EffectTessivar::get_parameter_min(int index) {
+    const ParameterInfo* info = find_info(index);
+    return info ? info->min : 0.0f;
+}
+
+float EffectTessivar::get_normal_parameter(int index) {
+    const ParameterInfo* info = find_info(index);
+    if (info == nullptr) return 0.0f;
+    const float v = get_parameter(index);
+    if (info->unit == 17) return std::pow(v, 0.33333334f);
+    return (v - info->min) / (info->max - info->min);
+}
+
+void EffectTessivar::set_normal_parameter(int index, float normal) {
+    const ParameterInfo* info = find_info(index);
+    if (info == nullptr) return;
+    float value;
+    if (info->unit == 2) {
+        value = normal > 0.5f ? 1.0f : 0.0f;
+    } else if (info->unit == 17) {
+        value = normal * normal * normal;
+    } else if (info->unit == 1) {
+        value = std::floor(info->min + (info->max - info->min) * normal + 0.5f);
+    } else {
+        value = info->min + (info->max - info->min) * normal;
+    }
+    set_parameter(index, value);
+}
+
+void EffectTessivar::get_parameter_display(int index, char* buffer, unsigned long size) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%0.2f", static_cast<double>(get_parameter(index)));
+    copy_text(buffer, size, text);
+}
+
+bool EffectTessivar::get_parameter_is_automated(int index) { return index >= 1 && index < parameter_count; }
+
+ParameterInfo* EffectTessivar::get_parameter_info(int index) {
+    auto it = parameter_table.find(index);
+    return it == parameter_table.end() ? nullptr : it->second.get();
+}
+
+int EffectTessivar::get_parameter_index_for(char const* name) {
+    if (name == nullptr) return -1;
+    for (const auto& [index, info] : parameter_table) {
+        if (info->name == name) return index;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Bitmap channels
+
+vxfx::IBitmapHelper* EffectTessivar::get_imagehelper(bool left) {
+    return left ? analyser_left.get() : analyser_right.get();
+}
+
+vxfx::CBitmapArrayAnalyser* EffectTessivar::get_imageanalyser(int channel) {
+    return channel == 0 ? analyser_left.get() : analyser_right.get();
+}
+
+void EffectTessivar::store_bitmap_text(int channel, const std::string& text) {
+    if (current_program < 0 || current_program >= program_count) return;
+    programs_[current_program].set_b64BitmapString(channel == 0, text);
+}
+
+std::string EffectTessivar::get_bitmap64(int channel) {
+    unsigned long width = 0, height = 0;
+    return get_imagehelper(channel == 0)->get_image_base64(width, height);
+}
+
+void EffectTessivar::set_bitmap64(int channel, const char* text) {
+    if (text == nullptr) throw std::invalid_argument("EffectTessivar::set_bitmap64: no text");
+    const std::string whole(text);
+    // The holder replaces its image only with a PNG that decodes completely; the slot
+    // follows only then.
+    get_imagehelper(channel == 0)->set_image_base64(whole, 0, 0);
+    store_bitmap_text(channel, whole);
+}
+
+void EffectTessivar::set_bitmap_path(const char* path, int channel) {
+    if (path == nullptr) throw std::invalid_argument("EffectTessivar::set_bitmap_path: no path");
+    vxfx::CBitmapArrayAnalyser& a = analyser(channel);
+    if (path[0] == '#' && std::strlen(path) < 4) {
+        a.load_image(nullptr, std::atoi(path + 1));
+    } else {
+        a.load_image(std::string(path));
+    }
+    unsigned long width = 0, height = 0;
+    store_bitmap_text(channel, a.get_image_base64(width, height));
+}
+
+void EffectTessivar::do_bitmap_processing(bool left, int code) {
+    vxfx::CBitmapArrayAnalyser& a = analyser(left ? 0 : 1);
+    switch (code) {
+        case 0: a.rand_mandelbrot(0.0); break;
+        case 1: a.rand_mandelbrot(1.0); break;
+        case 2: a.randomize(1.0); break;
+        case 50: a.column_differences(false); break;
+        case 51: a.column_differences(true); break;
+        case 52: a.normalize(false); break;
+        case 53: a.normalize(true); break;
+        case 54: a.invert(); break;
+        case 100: a.flip(true); break;
+        case 101: a.flip(false); break;
+        case 102: a.rotate_90deg(true); break;
+        default: return;
+    }
+    unsigned long width = 0, height = 0;
+    store_bitmap_text(left ? 0 : 1, a.get_image_base64(width, height));
+}
+
+// ---------------------------------------------------------------------------------------
+// Coefficient stepping
+
+void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, int, BitmapArrayObject source) {
+    EffectTessivar& effect = *source.effect;
+    vxfx::CBitmapArrayAnalyser& a = *effect.get_imageanalyser(source.channel);
+
+    if (!a.has_image()) {
+        // Reproducible noise: the same counter always gives the same line. The product of
+        // three uniform values keeps every magnitude at or below 0.9.
+        StepRandom& random = effect.step_random;
+        random.seed(step_counter);
+        const auto uniform = [](std::int32_t r) { return static_cast<float>(r % 10000) / 5000.0f - 1.0f; };
+        for (int i = 0; i < coefficient_count; ++i) {
+            const float u1 = uniform(random.next());
+            const float u2 = uniform(random.next());
+            const float u3 = uniform(random.next());
+            coefficients[i] = u3 * (u2 * (u1 * 0.9f));
+        }
+        return;
+    }
+
+    const bool left = source.channel == 0;
+    const float end = effect.get_parameter(left ? kLoopEndL : kLoopEndR);
+    const float start = effect.get_parameter(left ? kLoopStartL : kLoopStartR);
+    const float index = effect.get_parameter(left ? kLoopIndexL : kLoopIndexR);
+    const int width = static_cast<int>(a.get_width());
+    if (width > 0 && end > start) {
+        // One image column of the loop region further.
+        float position = 1.0f / (static_cast<float>(width) * (end - start)) + index;
+        if (position > 1.0f) {
+            position = position - 1.0f;
+            step_counter = 0;
+        }
+        a.set_loop_index(position);
+        effect.set_parameter(left ? kLoopIndexL : kLoopIndexR, position);
+    } else {
+        // An empty or inverted loop, or an image without columns, has no column step:
+        // the scan stays where it is.
+        a.set_loop_index(index);
+    }
+    a.read_array_line(coefficients, coefficient_count, -1.0f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Timing
+
+float EffectTessivar::calculate_step_time(float seconds, StepTimeUnit) {
+    const double sync = get_parameter(kSyncScan);
+    if (!(sync >= 1.0)) return seconds * sample_rate;   // also the answer for a value that is not a number
+    const float x = seconds * sample_rate;
+    const float m = static_cast<float>(get_sync_multiplier(static_cast<int>(std::min(sync, 5.0))));
+    const double samples_per_beat = time_info.sample_rate / (time_info.tempo / 60.0);
+    const float q = std::ceil(static_cast<float>((x * m - 0.5) / samples_per_beat));
+    const float g = q / m;
+    const double samples = g * samples_per_beat;
+    // An undefined result (tempo 0) stays undefined; update_syncs falls back on it.
+    return static_cast<float>(samples < 32.0 ? 32.0 : samples);
+}
+
+void EffectTessivar::update_syncs() {
+    const float step_samples = calculate_step_time(get_parameter(kStepTime), StepTimeUnit::samples);
+    double increment = 1.0 / (step_samples - 1.0);
+    if (!(increment < 1.0)) increment = 1.0;
+    if (!(increment > 1e-7)) increment = 1e-7;
+    step_increment = static_cast<float>(increment);
+}
+
+float EffectTessivar::calc_time_constant(float seconds) {
+    return std::pow(10.0f, std::log10(0.5f) / (seconds * sample_rate));
+}
+
+float EffectTessivar::set_time_constant(unsigned long index) {
+    if (index >= static_cast<unsigned long>(parameter_count)) return 0.0f;
+    const float v = get_parameter(static_cast<int>(index));
+    if (v == time_constant_values[index]) return time_constant_coefficients[index];
+    const float c = calc_time_constant(v);
+    time_constant_coefficients[index] = c;
+    time_constant_values[index] = v;
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------
+// Processing
+
+void EffectTessivar::process_audio(float const*, float*, int, int) {
+    throw std::exception();
+}
+
+void EffectTessivar::step_filters(const BlockSettings& settings) {
+    if (settings.source_left == 0.0f) {
+        step_coefficients(coefficients_left, step_counter, coefficient_count, BitmapArrayObject{this, 0});
+    }
+    if (settings.source_right == 0.0f) {
+        step_coefficients(coefficients_right, step_counter, coefficient_count, BitmapArrayObject{this, 1});
+    } else if (settings.source_right == 2.0f) {
+        std::copy(std::begin(coefficients_left), std::end(coefficients_left), coefficients_right);
+    }
+    lattice_left->setTargetReflectionCoefficients(coefficients_left, coefficient_count);
+    lattice_left->setOrder(settings.order);
+    lattice_right->setTargetReflectionCoefficients(coefficients_right, coefficient_count);
+    lattice_right->setOrder(settings.order);
+    ++step_counter;
+    step_phase = 0.0f;
+}
+
+void EffectTessivar::run_control_block(const BlockSettings& settings, float warp_left, float warp_right) {
+    // Dynamics settings; the threshold's exponential and logarithm only when it changed.
+    os2Distort* const units[2] = {dynamics_left.get(), dynamics_right.get()};
+    for (int c = 0; c < 2; ++c) {
+        os2Distort& unit = *units[c];
+        unit.amount = settings.saturation[c];
+        if (settings.threshold_db[c] != unit.thresholdDb) {
+            unit.threshold = std::exp(settings.threshold_exponent[c]);
+            unit.thresholdLog = fastLog10(unit.threshold);
+            unit.thresholdDb = settings.threshold_db[c];
+        }
+        unit.attack = settings.attack[c];
+        unit.release = settings.release[c];
+        unit.oversample = true;
+        unit.ratioFactor = settings.ratio_db[c];
+    }
+
+    // Step clock: the nominal control-block length counts, also for a shorter last block.
+    step_phase += static_cast<float>(control_block_length) * step_increment * 8.0f;
+    if (step_phase >= 1.0f) step_filters(settings);
+
+    // Warp and resonance move 5 % of the remaining way, then the coefficients glide.
+    Lattice* const filters[2] = {lattice_left.get(), lattice_right.get()};
+    const float warps[2] = {warp_left, warp_right};
+    for (int c = 0; c < 2; ++c) {
+        Lattice& filter = *filters[c];
+        filter.warp = (filter.warp - warps[c]) * 0.95f + warps[c];
+        filter.resonance = (filter.resonance - settings.resonance[c]) * 0.95f + settings.resonance[c];
+        filter.tickCoefficients();
+    }
+}
+
+void EffectTessivar::process_audio(float const** inputs, float** outputs, int frames, int) {
+    const float sr = sample_rate;
+
+    // Block prologue.
+    update_syncs();
+
+    const float pre_delay_l = get_parameter(kPreDelayL);
+    const float pre_delay_r = get_parameter(kPreDelayR);
+    const bool pre_on_left = pre_delay_l > 0.0f;
+    const bool pre_on_right = pre_delay_r > 0.0f;
+    if (pre_on_left) pre_delay_left->setDelay(pre_delay_l * sr);
+    if (pre_on_right) pre_delay_right->setDelay(pre_delay_r * sr);
+
+    delay_left->setDelay(get_parameter(kDelayL) * sr);
+    delay_right->setDelay(get_parameter(kDelayR) * sr);
+
+    // Per-block settings of the loop stages.
+    const float glide = 1.0f - std::exp(get_parameter(kTimeConstant) * -15.0f);
+    lattice_left->glide = glide;
+    lattice_right->glide = glide;
+    BlockSettings settings;
+    settings.source_left = get_parameter(kFilterSrcL);
+    settings.source_right = get_parameter(kFilterSrcR);
+    settings.order = static_cast<long>(get_parameter(kFilterOrder));
+    settings.saturation[0] = get_parameter(kSatL);
+    settings.saturation[1] = get_parameter(kSatR);
+    settings.threshold_db[0] = get_parameter(kThresholdL);
+    settings.threshold_db[1] = get_parameter(kThresholdR);
+    settings.attack[0] = set_time_constant(kAttackL);
+    settings.attack[1] = set_time_constant(kAttackR);
+    settings.release[0] = set_time_constant(kReleaseL);
+    settings.release[1] = set_time_constant(kReleaseR);
+    settings.ratio_db[0] = 20.0f * std::log10(std::max(get_parameter(kRatioL), 1.0f));
+    settings.ratio_db[1] = 20.0f * std::log10(std::max(get_parameter(kRatioR), 1.0f));
+
+    // Ramped parameters: the running value moves by a fixed increment per sample and
+    // arrives at the parameter's value with the block's last sample.
+    constexpr int kRamped[] = {kWarpL, kWarpR, kFeedbackLL, kFeedbackLR, kFeedbackRL,
+                               kFeedbackRR, kCutoffL, kCutoffR, kMix, kOut};
+    constexpr int kRampCount = 10;
+    float* running = time_constant_values;
+    float target[kRampCount] = {};
+    float step[kRampCount] = {};
+    if (frames >= 1) {
+        const float n = static_cast<float>(frames);
+        for (int k = 0; k < kRampCount; ++k) {
+            target[k] = get_parameter(kRamped[k]);
+            step[k] = (target[k] - running[kRamped[k]]) / n;
+            // Warp glides without a snap; the others land at once when the step is negligible.
+            if (k >= 2 && std::fabs(step[k]) < 1e-12f) {
+                running[kRamped[k]] = target[k];
+                step[k] = 0.0f;
+            }
+        }
+        for (int index : {kFeedbackLL, kFeedbackLR, kFeedbackRL, kFeedbackRR}) {
+            if (std::fabs(static_cast<double>(running[index])) <= 1e-15) running[index] = 0.0f;
+        }
+    }
+    const float d_warp_l = step[0], d_warp_r = step[1];
+    const float d_ll = step[2], d_lr = step[3], d_rl = step[4], d_rr = step[5];
+    const float d_cut_l = step[6], d_cut_r = step[7], d_mix = step[8], d_out = step[9];
+
+    // Tone-filter poles, resonances and threshold exponents.
+    const float cutoff_l = get_parameter(kCutoffL);
+    const float cutoff_r = get_parameter(kCutoffR);
+    const float pole_l = 1.0f + -0.02f * (0.5f * (running[kCutoffL] + cutoff_l));
+    const float pole_r = 1.0f + -0.02f * (0.5f * (running[kCutoffR] + cutoff_r));
+    settings.resonance[0] = get_parameter(kResonanceL);
+    settings.resonance[1] = get_parameter(kResonanceR);
+    settings.threshold_exponent[1] = (settings.threshold_db[1] / 20.0f) * 2.3025851f;
+    settings.threshold_exponent[0] = (settings.threshold_db[0] / 20.0f) * 2.3025851f;
+
+    delay_left->reverse = get_parameter(kReverseL) >= 0.5f;
+    delay_right->reverse = get_parameter(kReverseR) >= 0.5f;
+
+    if (frames < 1) return;
+
+    // The sample loop works on locals and the units by their concrete types.
+    float warp_l = running[kWarpL], warp_r = running[kWarpR];
+    float fb_ll = running[kFeedbackLL], fb_lr = running[kFeedbackLR];
+    float fb_rl = running[kFeedbackRL], fb_rr = running[kFeedbackRR];
+    float cut_l = running[kCutoffL], cut_r = running[kCutoffR];
+    float mix = running[kMix], out = running[kOut];
+    float input_offset = 1e-8f;
+
+    SmoothDelay<float>& pre_l = *pre_delay_left;
+    SmoothDelay<float>& pre_r = *pre_delay_right;
+    SmoothDelay<float>& del_l = *delay_left;
+    SmoothDelay<float>& del_r = *delay_right;
+    Lattice& lat_l = *lattice_left;
+    Lattice& lat_r = *lattice_right;
+    os2Distort& dyn_l = *dynamics_left;
+    os2Distort& dyn_r = *dynamics_right;
+    const float* in_left = inputs[0];
+    const float* in_right = inputs[1];
+    float* out_left = outputs[0];
+    float* out_right = outputs[1];
+    float low_l = tone_lowpass_left, low_r = tone_lowpass_right;
+    float tone_l = tone_output_left, tone_r = tone_output_right;
+
+    const int block = control_block_length;
+    for (int start = 0; start < frames; start += block) {
+        const int end = std::min(frames, start + block);
+        run_control_block(settings, warp_l, warp_r);
+        for (int i = start; i < end; ++i) {
+            const float in_l = in_left[i];
+            const float in_r = in_right[i];
+
+            float x_l = in_l;
+            if (pre_on_left) {
+                pre_l.updateDelay();
+                x_l = pre_l.tick(in_l);
+            }
+            const float a_l = x_l + input_offset;
+            float x_r = in_r;
+            if (pre_on_right) {
+                pre_r.updateDelay();
+                x_r = pre_r.tick(in_r);
+            }
+            const float a_r = x_r + input_offset;
+
+            del_l.updateDelay();
+            del_r.updateDelay();
+
+            // Dynamics on each lattice's output of the previous sample.
+            const float c_l = dyn_l.Process(lat_l.lastOutput);
+            const float c_r = dyn_r.Process(lat_r.lastOutput);
+
+            cut_l += d_cut_l;
+            cut_r += d_cut_r;
+            fb_ll += d_ll;
+            fb_lr += d_lr;
+            fb_rl += d_rl;
+            fb_rr += d_rr;
+
+            // Tone filters: a first-order high-pass, then a one-pole low-pass set by Cutoff.
+            low_l = (low_l - c_l) * pole_l + c_l;
+            tone_l = tone_l + cut_l * ((c_l - low_l) - tone_l);
+            low_r = (low_r - c_r) * pole_r + c_r;
+            tone_r = tone_r + cut_r * ((c_r - low_r) - tone_r);
+
+            warp_l += d_warp_l;
+            warp_r += d_warp_r;
+            mix += d_mix;
+            out += d_out;
+
+            // The matrix: the right delay takes the left lattice output of this sample.
+            const float d_l = del_l.tick((tone_l * fb_ll + tone_r * fb_rl) + a_l);
+            const float y_l = lat_l.tick(d_l);
+            const float d_r = del_r.tick((tone_r * fb_rr + y_l * fb_lr) + a_r);
+            const float y_r = lat_r.tick(d_r);
+
+            out_left[i] = clip_output(((y_l - in_l) * mix + in_l) * out);
+            out_right[i] = clip_output(((y_r - in_r) * mix + in_r) * out);
+
+            input_offset = -input_offset;
+        }
+    }
+
+    tone_lowpass_left = low_l;
+    tone_lowpass_right = low_r;
+    tone_output_left = tone_l;
+    tone_output_right = tone_r;
+    // Every ramp ends the block on its target. The sum of the per-sample increments can
+    // fall short by some rounding steps, and a remainder below half a rounding step per
+    // sample would never be covered by later blocks.
+    for (int k = 0; k < kRampCount; ++k) running[kRamped[k]] = target[k];
+}
+
+}  // namespace vx

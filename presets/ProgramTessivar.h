@@ -1,0 +1,68 @@
+#pragma once
+// One program slot of the effect: the 55 plain parameter values, a controller number per
+// parameter, a name and the text form of both bitmaps. Copying a slot shares its bitmap
+// texts; a text is freed when its last holder lets it go.
+#include <boost/shared_array.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace vx {
+
+template <typename T, typename I>
+struct ProgramTessivar {
+    static constexpr int parameter_count = 55;
+    static constexpr int name_length = 24;
+
+    // The values of the program named "Default".
+    static constexpr T initial_values[parameter_count] = {
+        0,   0,   0.25, 0.25, 0, 0,   0,    0, 0,   0,     // 0-9: delays, reverse, feedback
+        0.7, 0.7, 0.5,  0.5,  1, 1,   0,    50, 0,  0,     // 10-19: warp, resonance, cutoff, dynamics L
+        0,   0,   50,   0,    0, 0,   0,    0, 0,   0.3,   // 20-29: dynamics R, saturation, loop L
+        0.5, 0,   0.35, 0,    0.3, 0.5, 0,  0.35, 0, 0,    // 30-39: loop L/R, analysis types
+        0,   0,   15,   0,    0.2, 0.5, 1,  0, 0,   0,     // 40-49: sources, order, timing, mix, out
+        0,   0,   0.2,  0,    0,                           // 50-54: sync, oversample, fadeout, anal warp
+    };
+
+    T values[parameter_count];
+    I cc_numbers[parameter_count];
+    char name[name_length + 1];               // the last byte is always zero
+    boost::shared_array<char> bitmap_left;    // null reads as "#0"
+    boost::shared_array<char> bitmap_right;
+
+    ProgramTessivar() {
+        std::copy(std::begin(initial_values), std::end(initial_values), values);
+        std::fill(std::begin(cc_numbers), std::end(cc_numbers), I(-1));
+        set_name("Default");
+        bitmap_left = make_text("#0");
+        bitmap_right = make_text("#0");
+    }
+
+    // The text of the left (true) or right bitmap; "#0" when none is held.
+    std::string get_b64BitmapString(bool left) const {
+        const boost::shared_array<char>& text = left ? bitmap_left : bitmap_right;
+        return text ? std::string(text.get()) : std::string("#0");
+    }
+
+    // Replaces the text of the left (true) or right bitmap with a fresh copy of text.
+    void set_b64BitmapString(bool left, const std::string& text) {
+        (left ? bitmap_left : bitmap_right) = make_text(text);
+    }
+
+    // Sets the name: at most 24 characters are kept, the rest of the field is zero.
+    void set_name(const char* text) {
+        std::memset(name, 0, sizeof(name));
+        if (text == nullptr) return;
+        for (int i = 0; i < name_length && text[i] != '\0'; ++i) name[i] = text[i];
+    }
+
+private:
+    static boost::shared_array<char> make_text(const std::string& text) {
+        boost::shared_array<char> copy(new char[text.size() + 1]);
+        std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+        return copy;
+    }
+};
+
+}  // namespace vx

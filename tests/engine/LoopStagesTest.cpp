@@ -1,0 +1,168 @@
+// The stages inside the feedback loops: tone filter, dynamics settings, lattice smoothing,
+// and the whole loop under extreme settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/FastLog10.h"
+#include "tests/engine/EngineRig.h"
+
+namespace {
+
+using tsv::test::EngineRig;
+using tsv::test::StereoSignal;
+
+constexpr unsigned long kRate = 8192;
+constexpr float seconds(float samples) { return samples / static_cast<float>(kRate); }
+
+enum : int {
+    kDelayL = 2, kDelayR = 3, kFeedbackLL = 6, kFeedbackLR = 7, kFeedbackRL = 8, kFeedbackRR = 9,
+    kWarpL = 10, kWarpR = 11, kResonanceL = 12, kResonanceR = 13, kCutoffL = 14, kCutoffR = 15,
+    kThresholdL = 16, kRatioL = 17, kAttackL = 18, kReleaseL = 20, kThresholdR = 21, kRatioR = 22,
+    kAttackR = 23, kReleaseR = 25, kSatL = 26, kSatR = 27, kFilterOrder = 42, kStepTime = 43,
+    kTimeConstant = 44, kMix = 45, kOut = 46,
+};
+
+TEST(LoopStages, CutoffAtItsMinimumSilencesTheLeftTap) {
+    EngineRig rig(kRate);
+    rig.set(kMix, 1.0f);
+    rig.set(kDelayL, seconds(1000));
+    rig.set(kDelayR, seconds(1000));
+    rig.set(kCutoffL, 1e-8f);
+    rig.set(kFeedbackLL, 1.0f);
+    rig.set(kFeedbackLR, 1.0f);
+    rig.silence(4096);
+    StereoSignal in(3500);
+    in.left[0] = 1.0f;
+    const StereoSignal out = rig.process(in);
+    // Nothing comes back through Feedback LL...
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i == 1000) continue;
+        ASSERT_NEAR(out.left[i], 0.0f, 1e-6f) << i;
+    }
+    EXPECT_NEAR(out.left[1000], 1.0f, 1e-5f);
+    // ...while the left lattice output still reaches the right delay.
+    EXPECT_NEAR(out.right[2000], 1.0f, 1e-5f);
+}
+
+TEST(LoopStages, DynamicsSettingsFollowTheParameters) {
+    EngineRig rig;
+    rig.set(kSatL, 0.7f);
+    rig.set(kSatR, 0.2f);
+    rig.set(kRatioL, 1.0f);
+    rig.set(kRatioR, 1000.0f);
+    rig.set(kAttackL, 0.01f);
+    rig.set(kReleaseR, 0.5f);
+    rig.silence(64);
+    const os2Distort& left = rig.effect->dynamics(0);
+    const os2Distort& right = rig.effect->dynamics(1);
+    EXPECT_EQ(left.amount, 0.7f);
+    EXPECT_EQ(right.amount, 0.2f);
+    EXPECT_EQ(left.ratioFactor, 0.0f);   // ratio 1: the compressor never acts
+    EXPECT_FLOAT_EQ(right.ratioFactor, 60.0f);
+    EXPECT_NEAR(left.attack, 0.998429f, 1e-6f);
+    EXPECT_EQ(left.release, 0.0f);
+    EXPECT_EQ(right.attack, 0.0f);
+    EXPECT_EQ(right.release, rig.effect->calc_time_constant(0.5f));
+    EXPECT_TRUE(left.oversample);
+    EXPECT_TRUE(right.oversample);
+    // Threshold 0 dB.
+    EXPECT_EQ(left.thresholdDb, 0.0f);
+    EXPECT_EQ(left.threshold, 1.0f);
+    EXPECT_EQ(left.thresholdLog, fastLog10(1.0f));
+}
+
+TEST(LoopStages, ThresholdIsRecomputedOnlyWhenItChanges) {
+    EngineRig rig;
+    rig.set(kThresholdL, -30.0f);
+    rig.silence(64);
+    os2Distort& left = rig.effect->dynamics(0);
+    EXPECT_EQ(left.thresholdDb, -30.0f);
+    EXPECT_NEAR(left.threshold, 0.0316228f, 1e-6f);
+    EXPECT_EQ(left.thresholdLog, fastLog10(left.threshold));
+    EXPECT_NEAR(left.thresholdLog, -1.5004f, 1e-4f);
+
+    // The same value again: the derived fields are left alone.
+    left.threshold = 0.5f;
+    left.thresholdLog = 0.25f;
+    rig.set(kThresholdL, -30.0f);
+    rig.silence(64);
+    EXPECT_EQ(left.threshold, 0.5f);
+    EXPECT_EQ(left.thresholdLog, 0.25f);
+    // A new value: computed again.
+    rig.set(kThresholdL, -20.0f);
+    rig.silence(8);
+    EXPECT_NEAR(left.threshold, 0.1f, 1e-7f);
+    EXPECT_EQ(left.thresholdDb, -20.0f);
+    EXPECT_EQ(rig.effect->dynamics(1).thresholdDb, 0.0f);
+}
+
+TEST(LoopStages, WarpAndResonanceMoveFivePercentPerControlBlock) {
+    EngineRig rig;
+    rig.set(kWarpL, 0.7f);
+    rig.set(kResonanceR, 0.5f);
+    rig.set(kTimeConstant, 0.2f);
+    rig.silence(512);
+    auto& left = rig.effect->lattice(0);
+    auto& right = rig.effect->lattice(1);
+    EXPECT_NEAR(left.glide, 1.0f - std::exp(0.2f * -15.0f), 1e-7f);
+    EXPECT_NEAR(left.glide, 0.9502f, 1e-4f);
+    left.warp = 0.2f;
+    right.resonance = 0.9f;
+    rig.silence(8);   // one control block, the running warp settled at 0.7
+    EXPECT_FLOAT_EQ(left.warp, (0.2f - 0.7f) * 0.95f + 0.7f);
+    EXPECT_FLOAT_EQ(right.resonance, (0.9f - 0.5f) * 0.95f + 0.5f);
+    rig.silence(16);
+    EXPECT_FLOAT_EQ(left.warp, ((0.225f - 0.7f) * 0.95f + 0.7f - 0.7f) * 0.95f + 0.7f);
+}
+
+TEST(LoopStages, ExtremeSettingsStayFiniteAndClipped) {
+    struct Case { float feedback[4]; float order; float ratio; float threshold; float warp; };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, 80, 1000, -60, 0.7f},
+        {{-1, -1, -1, -1}, 80, 1000, -60, 0.7f},
+        {{1, -1, 1, -1}, 2, 1, 0, 1.0f},
+        {{1, 1, -1, 1}, 80, 1000, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        EngineRig rig;
+        for (int p = 0; p < 4; ++p) rig.set(kFeedbackLL + p, c.feedback[p]);
+        rig.set(kDelayL, 0.01f);
+        rig.set(kDelayR, 0.013f);
+        rig.set(kSatL, 1.0f);
+        rig.set(kSatR, 1.0f);
+        rig.set(kRatioL, c.ratio);
+        rig.set(kRatioR, c.ratio);
+        rig.set(kThresholdL, c.threshold);
+        rig.set(kThresholdR, c.threshold);
+        rig.set(kFilterOrder, c.order);
+        rig.set(kWarpL, c.warp);
+        rig.set(kWarpR, c.warp);
+        rig.set(kStepTime, 0.01f);
+        rig.set(kMix, 1.0f);
+        rig.set(kOut, 1.0f);
+        StereoSignal in(2 * 44100);
+        unsigned seed = 99u;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in.left[i] = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+            in.right[i] = (i % 4410 < 20) ? 1.0f : 0.0f;
+        }
+        const StereoSignal out = rig.process(in, 441);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(out.left[i]) && std::fabs(out.left[i]) <= 2.0f) << i;
+            ASSERT_TRUE(std::isfinite(out.right[i]) && std::fabs(out.right[i]) <= 2.0f) << i;
+        }
+        // The loop states stay finite too (a state that is not a number would pin the
+        // output at the clip level).
+        for (int ch = 0; ch < 2; ++ch) {
+            EXPECT_TRUE(std::isfinite(rig.effect->lattice(ch).lastOutput));
+            EXPECT_TRUE(std::isfinite(rig.effect->dynamics(ch).envelope));
+            EXPECT_EQ(rig.effect->lattice(ch).order, static_cast<int>(c.order));
+        }
+        EXPECT_NE(rig.effect->get_parameter(32), 0.35f);   // the scan moved
+    }
+}
+
+}  // namespace
