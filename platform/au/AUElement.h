@@ -1,0 +1,34 @@
+#pragma once
+// An element of a scope: the parameters it holds. Parameters are indexed
+// 0 .. count-1 and stored as atomics, so the render thread and host threads
+// may read and write them without a lock.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/au/AUTypes.h"
+
+namespace au {
+
+class AUElement {
+public:
+    AUElement() = default;
+    virtual ~AUElement() = default;
+    AUElement(const AUElement&) = delete;
+    AUElement& operator=(const AUElement&) = delete;
+
+    // Replaces the parameter storage with count parameters, all 0.
+    void UseIndexedParameters(std::uint32_t count);
+    std::uint32_t GetNumberOfParameters() const { return count_; }
+    bool HasParameter(AudioUnitParameterID id) const { return id < count_; }
+
+    // Unknown ids read 0 and ignore writes.
+    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const;
+    void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
+
+private:
+    std::unique_ptr<std::atomic<float>[]> values_;
+    std::uint32_t count_ = 0;
+};
+
+}  // namespace au
