@@ -1,0 +1,78 @@
+// tessivar params: the effect's parameter table.
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/CommandRegistry.h"
+#include "cli/OptionCursor.h"
+#include "engine/EffectTessivar.h"
+
+namespace {
+
+using namespace tsv::cli;
+
+const char* const kUsage =
+    "usage: tessivar params\n"
+    "\n"
+    "Lists the effect's 55 parameters: index, name, unit, range and the value a\n"
+    "new instance starts with. `tessivar render --set` takes these names or\n"
+    "indices and plain values in these units; values outside the range are\n"
+    "clamped by the effect. Parameters named \"unknwn\" are unused placeholders.\n"
+    "\n"
+    "example:\n"
+    "  tessivar params\n";
+
+const char* unit_text(int unit) {
+    switch (unit) {
+        case 1: return "index";
+        case 2: return "on/off";
+        case 3: return "%";
+        case 4: return "s";
+        case 13: return "dB";
+        case 14: return "gain";
+        case 17: return "fader";
+        case 25: return "ratio";
+        default: return "-";
+    }
+}
+
+std::string number(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+
+int run_params(std::span<const std::string> args) {
+    OptionCursor cursor(args, "params");
+    while (cursor.next()) cursor.reject();
+
+    vx::EffectTessivar effect;
+    effect.set_sample_rate(44100);
+    effect.init(2);
+
+    struct Row {
+        int index;
+        std::string name, unit, min, max, initial;
+    };
+    std::vector<Row> rows;
+    std::size_t width = 4;
+    for (int i = 0; i < effect.get_number_of_indexed_parameters(); ++i) {
+        const vx::ParameterInfo* info = effect.get_parameter_info(i);
+        if (!info) continue;
+        rows.push_back({i, info->name, unit_text(info->unit), number(info->min), number(info->max),
+                        number(effect.get_parameter(i))});
+        width = std::max(width, info->name.size());
+    }
+    const int w = static_cast<int>(width);
+    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s\n", "index", w, "name", "unit", "min", "max", "initial");
+    for (const Row& r : rows)
+        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s\n", r.index, w, r.name.c_str(), r.unit.c_str(), r.min.c_str(),
+                    r.max.c_str(), r.initial.c_str());
+    return 0;
+}
+
+const CommandRegistration registration{{"params", "list the effect's parameters", kUsage, &run_params}};
+
+}  // namespace

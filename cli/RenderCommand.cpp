@@ -1,0 +1,132 @@
+// tessivar render: an audio file through the effect into a new file.
+#include <cmath>
+#include <cstdio>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/CommandRegistry.h"
+#include "cli/EffectSetup.h"
+#include "cli/FileRenderJob.h"
+#include "cli/NumberText.h"
+#include "cli/OptionCursor.h"
+#include "cli/SoundFile.h"
+
+namespace {
+
+using namespace tsv::cli;
+
+const char* const kUsage =
+    "usage: tessivar render IN OUT [options]\n"
+    "\n"
+    "Renders the audio file IN through the Tessivar delay and writes OUT, a stereo\n"
+    "32-bit float WAV file at IN's sample rate. IN is mono or stereo, in any format\n"
+    "libsndfile reads (WAV, FLAC, AIFF, ...); a mono file feeds both channels. The\n"
+    "effect runs inside its plug-in component, driven as an audio host drives it:\n"
+    "block after block, with a transport playing from the start of IN.\n"
+    "\n"
+    "options:\n"
+    "  --set NAME=VALUE       set a parameter by its name, e.g. --set \"Delay L=0.5\"\n"
+    "  --set INDEX=VALUE      set a parameter by its index (0-54), e.g. --set 6=0.4\n"
+    "                         VALUE is a plain value in the parameter's unit\n"
+    "                         (seconds, dB, gain, 0/1 for switches);\n"
+    "                         `tessivar params` lists names, units and ranges.\n"
+    "                         A value outside a parameter's range is clamped by\n"
+    "                         the effect. Names are case-sensitive; \"Reverse L\"\n"
+    "                         is index 4, the right channel's reverse switch is\n"
+    "                         index 5. Repeatable; a later setting of the same\n"
+    "                         parameter wins.\n"
+    "  --block FRAMES         frames per render call, 1-1048576 (default 512)\n"
+    "  --tail SECONDS         silence rendered after IN so the echoes ring out,\n"
+    "                         0-3600 (default 2)\n"
+    "  --tempo BPM            the host's tempo, used by Sync Scan, 1-999\n"
+    "                         (default 120)\n"
+    "  --bitmap-left PNG|#N   the left channel's bitmap: a PNG file, or \"#N\" for\n"
+    "                         default image N\n"
+    "  --bitmap-right PNG|#N  the right channel's bitmap\n"
+    "  --bank FILE.xml        import a preset bank into the 16 program slots; the\n"
+    "                         effect then runs slot 0\n"
+    "  --program N            with --bank: run slot N (0-15) of the bank\n"
+    "\n"
+    "They are applied in this order: bank, program, bitmaps, then every --set.\n"
+    "OUT appears only when the render succeeded; an existing OUT is replaced.\n"
+    "On a terminal a progress bar is shown on standard error.\n"
+    "\n"
+    "examples:\n"
+    "  tessivar render guitar.wav echo.wav --set \"Delay L=0.375\" --set 6=0.5\n"
+    "  tessivar render voice.flac out.wav --bank mybank.xml --program 3 --tail 4\n"
+    "  tessivar render drums.aiff out.wav --bitmap-left '#2' --set \"Step Time=0.05\"\n";
+
+constexpr long kMaxBlock = 1L << 20;
+
+long whole_in_range(const std::string& text, const char* option, long low, long high) {
+    const long v = NumberText::to_int(text, option);
+    if (v < low || v > high)
+        throw std::runtime_error(std::string(option) + ": '" + text + "' must be between " + std::to_string(low) +
+                                 " and " + std::to_string(high));
+    return v;
+}
+
+double number_in_range(const std::string& text, const char* option, double low, double high) {
+    const double v = NumberText::to_double(text, option);
+    if (v < low || v > high) {
+        char range[64];
+        std::snprintf(range, sizeof range, " must be between %g and %g", low, high);
+        throw std::runtime_error(std::string(option) + ": '" + text + "'" + range);
+    }
+    return v;
+}
+
+int run_render(std::span<const std::string> args) {
+    EffectSetup setup;
+    double tail_seconds = 2.0;
+    std::vector<std::string> files;
+
+    OptionCursor cursor(args, "render");
+    while (cursor.next()) {
+        if (cursor.is_positional()) files.push_back(cursor.current());
+        else if (cursor.is_option("--set")) setup.parameter_texts.push_back(cursor.value());
+        else if (cursor.is_option("--block")) setup.max_block = static_cast<int>(whole_in_range(cursor.value(), "--block", 1, kMaxBlock));
+        else if (cursor.is_option("--tail")) tail_seconds = number_in_range(cursor.value(), "--tail", 0.0, 3600.0);
+        else if (cursor.is_option("--tempo")) setup.tempo = number_in_range(cursor.value(), "--tempo", 1.0, 999.0);
+        else if (cursor.is_option("--bitmap-left")) setup.bitmap_left = cursor.value();
+        else if (cursor.is_option("--bitmap-right")) setup.bitmap_right = cursor.value();
+        else if (cursor.is_option("--bank")) setup.bank_path = cursor.value();
+        else if (cursor.is_option("--program")) setup.program = static_cast<int>(whole_in_range(cursor.value(), "--program", 0, 15));
+        else cursor.reject();
+    }
+    if (files.size() != 2)
+        throw std::runtime_error(files.size() < 2 ? "expected IN and OUT (see tessivar render --help)"
+                                                  : "expected IN and OUT, got " + std::to_string(files.size()) +
+                                                        " file names (see tessivar render --help)");
+    if (setup.program && !setup.bank_path) throw std::runtime_error("--program needs --bank");
+    for (const auto* bitmap : {&setup.bitmap_left, &setup.bitmap_right})
+        if (*bitmap && (*bitmap)->empty()) throw std::runtime_error("--bitmap-left/--bitmap-right: empty path");
+
+    SoundFile input = SoundFile::open_read(files[0]);
+    if (input.channels() < 1 || input.channels() > 2)
+        throw std::runtime_error("'" + files[0] + "' has " + std::to_string(input.channels()) +
+                                 " channels; expected mono or stereo");
+    setup.sample_rate = input.sample_rate();
+    const std::int64_t tail_frames = std::llround(tail_seconds * setup.sample_rate);
+
+    const int channels = input.channels();
+    std::vector<float> interleaved(static_cast<std::size_t>(setup.max_block) * static_cast<std::size_t>(channels));
+    const RenderLoop::Source source = [&](float* left, float* right, std::int64_t frames) {
+        const std::int64_t got = input.read(interleaved.data(), frames);
+        for (std::int64_t i = 0; i < got; ++i) {
+            left[i] = interleaved[static_cast<std::size_t>(i * channels)];
+            right[i] = interleaved[static_cast<std::size_t>(i * channels + channels - 1)];
+        }
+        return got;
+    };
+    const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, input.frames(), tail_frames, files[1]);
+    std::printf("%s\n", summary.line().c_str());
+    return 0;
+}
+
+const CommandRegistration registration{
+    {"render", "render an audio file through the effect into a WAV file", kUsage, &run_render}};
+
+}  // namespace
