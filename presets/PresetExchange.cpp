@@ -1,0 +1,176 @@
+#include "presets/PresetExchange.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "bitmap/CPngBitmapHelper.h"
+#include "engine/EffectTessivar.h"
+#include "presets/BankFile.h"
+#include "presets/PresetException.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetValueText.h"
+
+namespace vx {
+
+namespace {
+
+const char* const bitmap_ids[2] = {"Bitmap L", "Bitmap R"};
+
+// Older banks carry the right reverse switch under the left one's name.
+const char* fallback_name(const std::string& name) { return name == "Reverse R" ? "Reverse L" : nullptr; }
+
+// Whether the effect can install a slot's bitmap text: the same reading as set_program's,
+// done on a scratch image holder so that the effect's own bitmaps stay as they are.
+bool bitmap_text_installs(const std::string& text) {
+    try {
+        vxfx::CPngBitmapHelper scratch;
+        if (text.size() > 3) {
+            scratch.set_image_base64(text, 0, 0);
+        } else if (!text.empty() && text[0] == '#') {
+            scratch.load_image(nullptr, std::atoi(text.c_str() + 1));
+        } else {
+            scratch.load_image(text);
+        }
+        return scratch.get_width() > 0 && scratch.get_height() > 0;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+PresetExchange::PresetExchange(EffectTessivar& effect_) : PresetExchange(effect_, PresetManager::instance()) {}
+
+PresetExchange::PresetExchange(EffectTessivar& effect_, PresetManager& manager_) : effect(effect_), manager(manager_) {}
+
+void PresetExchange::check_slot(int index) {
+    if (index < 0 || index >= EffectTessivar::program_count)
+        throw std::out_of_range("no program slot " + std::to_string(index));
+}
+
+std::string PresetExchange::product_name() {
+    char buffer[name_buffer_size];
+    effect.get_product_name(buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string PresetExchange::parameter_name(int index) {
+    char buffer[name_buffer_size];
+    effect.get_parameter_name(index, buffer, sizeof buffer);
+    return buffer;
+}
+
+void PresetExchange::push_preset_to_rpm(int index) {
+    check_slot(index);
+    const EffectTessivar::Program& slot = effect.program(index);
+    auto preset = std::make_unique<GenericPreset>(product_name(), plugin_version, std::string(slot.name));
+    preset->tuning_map.clear();
+    preset->params[bitmap_ids[0]]["base64"] = slot.get_b64BitmapString(true);
+    preset->params[bitmap_ids[1]]["base64"] = slot.get_b64BitmapString(false);
+    for (int p = 0; p < EffectTessivar::parameter_count; ++p)
+        preset->params[parameter_name(p)]["value"] = PresetValueText::format(slot.values[p]);
+
+    if (manager.banks.empty()) manager.banks.push_back(std::make_unique<GenericPresetBank>());
+    if (manager.current_bank < 0 || std::size_t(manager.current_bank) >= manager.banks.size() ||
+        !manager.banks[std::size_t(manager.current_bank)])
+        throw PresetException(PresetException::bank_error);
+    manager.current_preset = preset.get();
+    manager.banks[std::size_t(manager.current_bank)]->presets.push_back(std::move(preset));
+}
+
+void PresetExchange::fill_preset_from_rpm(int index) {
+    check_slot(index);
+    const std::string plugin = product_name();
+    if (manager.current_bank < 0 || std::size_t(manager.current_bank) >= manager.banks.size() ||
+        !manager.banks[std::size_t(manager.current_bank)])
+        return;
+    const GenericPresetBank& bank = *manager.banks[std::size_t(manager.current_bank)];
+
+    const std::size_t count = bank.presets.size();
+    const GenericPreset* preset = nullptr;
+    if (std::size_t(index) < count) {
+        preset = bank.presets[std::size_t(index)].get();
+        manager.current_preset = bank.presets[std::size_t(index)].get();
+    } else if (std::size_t(index) == count) {
+        manager.current_preset = nullptr;
+        return;
+    } else {
+        preset = manager.current_preset;
+    }
+    if (preset == nullptr || preset->plugin != plugin) return;
+
+    EffectTessivar::Program& slot = effect.program(index);
+    slot.set_name(preset->name.substr(0, name_length_read).c_str());
+    for (int side = 0; side < 2; ++side) {
+        const std::string& text = preset->attribute_or_empty(bitmap_ids[side], "base64");
+        if (!text.empty()) slot.set_b64BitmapString(side == 0, text);
+    }
+    for (int p = 0; p < EffectTessivar::parameter_count; ++p) {
+        if (effect.get_parameter_info(p) == nullptr) continue;
+        const std::string name = parameter_name(p);
+        const std::string* text = preset->find_attribute(name, "value");
+        if (text == nullptr) {
+            if (const char* older = fallback_name(name)) text = preset->find_attribute(older, "value");
+        }
+        slot.values[p] = float(PresetValueText::parse(text ? *text : preset->empty_value));
+    }
+}
+
+std::string PresetExchange::build_text() {
+    manager.clear();
+    for (int i = 0; i < EffectTessivar::program_count; ++i) push_preset_to_rpm(i);
+    manager.build_xml();
+    manager.xml_text = manager.document_text();
+    return manager.xml_text;
+}
+
+std::string PresetExchange::export_to_text() {
+    std::scoped_lock lock(manager.mutex);
+    return build_text();
+}
+
+void PresetExchange::export_to_xml(const std::string& path) {
+    std::scoped_lock lock(manager.mutex);
+    BankFile::write_replacing(path, build_text());
+}
+
+void PresetExchange::import_from_text(std::string_view text) {
+    std::scoped_lock lock(manager.mutex);
+    manager.parse_text(text);
+    manager.clear();
+    manager.build_from_xml();
+    apply_bank();
+}
+
+void PresetExchange::import_from_xml(const std::string& path) { import_from_text(BankFile::read(path)); }
+
+// Fills the slots from the manager's bank and applies slot 0. A bitmap text of slot 0 that
+// the effect cannot install is replaced by the text of the bitmap the effect is playing, so
+// that the effect keeps it; everything else is applied, and then the failure is reported.
+void PresetExchange::apply_bank() {
+    EffectTessivar::Program& live = effect.program(0);
+    const std::string playing[2] = {live.get_b64BitmapString(true), live.get_b64BitmapString(false)};
+
+    for (int i = 0; i < EffectTessivar::program_count; ++i) fill_preset_from_rpm(i);
+
+    std::string refused;
+    for (int side = 0; side < 2; ++side) {
+        const std::string text = live.get_b64BitmapString(side == 0);
+        if (text == playing[side] || bitmap_text_installs(text)) continue;
+        live.set_b64BitmapString(side == 0, playing[side]);
+        refused += refused.empty() ? "" : " and ";
+        refused += side == 0 ? "left" : "right";
+    }
+    effect.set_program(0);
+    if (!refused.empty()) {
+        throw PresetException(PresetException::load_failed,
+                              "the " + refused + " bitmap of the first preset is not a readable image; the effect " +
+                                  "keeps the bitmap it had, everything else of the bank was loaded");
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,61 @@
+#pragma once
+// Moves the effect's 16 program slots to and from a preset bank: each slot becomes a
+// preset of the process-wide PresetManager (name, the 55 values as "%0.5g" texts under the
+// parameters' names, both bitmap texts under "Bitmap L" and "Bitmap R"), and the bank file
+// is written from and read into that manager.
+//
+// An export or import holds the manager's mutex from its first step to its last, so two
+// effects of one process never use the manager at the same moment. push_preset_to_rpm and
+// fill_preset_from_rpm are the per-slot steps and take no lock of their own.
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+class EffectTessivar;
+class GenericPreset;
+class PresetManager;
+
+class PresetExchange {
+public:
+    static constexpr const char* plugin_version = "1.5";
+    static constexpr int name_buffer_size = 80;
+    static constexpr int name_length_read = 23;
+
+    explicit PresetExchange(EffectTessivar& effect);
+    PresetExchange(EffectTessivar& effect, PresetManager& manager);
+
+    // Both throw std::out_of_range for an index outside 0 ... 15.
+    // Appends a preset made from slot index to the current bank (a bank "Default" is made
+    // when there is none). PresetException "preset bank error" when current_bank names no bank.
+    void push_preset_to_rpm(int index);
+    // Copies the preset at the same position of the current bank into slot index, when it
+    // belongs to this effect: its name (23 characters at most), every value (0 when the
+    // preset has none; "Reverse R" falls back to "Reverse L" for banks that predate it) and
+    // each bitmap text that is present and not empty.
+    void fill_preset_from_rpm(int index);
+
+    // Writes all 16 slots to the bank file at path. The text is built completely before the
+    // file is touched and replaces it in one step: on any failure (PresetException
+    // "Save failed" or "preset bank error") an existing file is left as it was.
+    void export_to_xml(const std::string& path);
+    // Reads the bank file at path into the slots and applies slot 0. A file that cannot be
+    // read or is not a bank is PresetException "Load failed" before any slot changes.
+    void import_from_xml(const std::string& path);
+
+    // The two operations on a text instead of a file.
+    std::string export_to_text();
+    void import_from_text(std::string_view text);
+
+private:
+    static void check_slot(int index);
+    std::string build_text();
+    std::string product_name();
+    std::string parameter_name(int index);
+    void apply_bank();
+
+    EffectTessivar& effect;
+    PresetManager& manager;
+};
+
+}  // namespace vx
