@@ -79,7 +79,7 @@ void XmlDocument::parse(std::string_view text) {
 
     auto parsed = std::make_unique<TiXmlDocument>();
     parsed->SetTabSize(0);  // no line counting on the way; an error's place is found below
-    parsed->Parse(reduced.empty() ? full.c_str() : reduced.c_str(), nullptr, encoding);
+    parsed->Parse(scan.long_values.empty() ? full.c_str() : reduced.c_str(), nullptr, encoding);
     if (parsed->Error()) {
         TiXmlDocument located;
         located.Parse(full.c_str(), nullptr, encoding);
@@ -94,12 +94,6 @@ void XmlDocument::parse(std::string_view text) {
 XmlNode XmlDocument::first_child() {
     TiXmlNode* child = document->FirstChild();
     if (child == nullptr) throw XmlException("the document is empty");
-    return XmlNode(*child);
-}
-
-std::optional<XmlNode> XmlDocument::first_child_if_any() {
-    TiXmlNode* child = document->FirstChild();
-    if (child == nullptr) return std::nullopt;
     return XmlNode(*child);
 }
 

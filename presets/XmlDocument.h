@@ -4,7 +4,6 @@
 // formed raises XmlException and leaves the document as it was.
 #include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,7 +37,6 @@ public:
     void parse(std::string_view text);
 
     XmlNode first_child();  // throws when the document is empty
-    std::optional<XmlNode> first_child_if_any();
 
     const TiXmlDocument& native() const { return *document; }
 

@@ -22,12 +22,6 @@ bool XmlNode::is_element() const { return node->Type() == TiXmlNode::TINYXML_ELE
 
 const std::string& XmlNode::name() const { return node->ValueStr(); }
 
-XmlNode XmlNode::first_child() const {
-    TiXmlNode* child = node->FirstChild();
-    if (child == nullptr) throw XmlException("<" + node->ValueStr() + "> has no child node");
-    return XmlNode(*child);
-}
-
 std::optional<XmlNode> XmlNode::next_sibling() const {
     TiXmlNode* sibling = node->NextSibling();
     if (sibling == nullptr) return std::nullopt;
@@ -52,19 +46,6 @@ std::vector<XmlAttribute> XmlNode::attributes() const {
     for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next()) result.emplace_back(*a);
     if (result.empty()) throw XmlException("<" + node->ValueStr() + "> has no attributes");
     return result;
-}
-
-const std::string& XmlNode::attribute(const std::string& name) const {
-    const std::string* value = find_attribute(name);
-    if (value == nullptr) throw XmlException("<" + node->ValueStr() + "> has no attribute \"" + name + "\"");
-    return *value;
-}
-
-const std::string* XmlNode::find_attribute(const std::string& name) const {
-    const TiXmlElement& element = as_element(*node);
-    for (const TiXmlAttribute* a = element.FirstAttribute(); a != nullptr; a = a->Next())
-        if (a->NameTStr() == name) return &a->ValueStr();
-    return nullptr;
 }
 
 XmlNode XmlNode::append_element(const std::string& name) {

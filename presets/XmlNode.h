@@ -20,17 +20,12 @@ public:
     // The element's tag name (or the text of a comment, text or unknown node).
     const std::string& name() const;
 
-    XmlNode first_child() const;  // throws when there is no child
     std::optional<XmlNode> next_sibling() const;
     XmlNode first_child_element() const;  // throws when there is no child element
     std::optional<XmlNode> next_sibling_element() const;
 
     // The element's attributes in document order; throws when it has none.
     std::vector<XmlAttribute> attributes() const;
-    // The value of the named attribute; throws when the element does not have it.
-    const std::string& attribute(const std::string& name) const;
-    // The same, or none.
-    const std::string* find_attribute(const std::string& name) const;
 
     // Building: a new last child element, and attributes in the order they are set.
     XmlNode append_element(const std::string& name);
