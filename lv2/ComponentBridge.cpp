@@ -1,0 +1,234 @@
+#include "lv2/ComponentBridge.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <new>
+
+#include "bitmap/Base64.h"
+#include "engine/EffectTessivar.h"
+#include "lv2/ScratchFile.h"
+#include "platform/bundle/BundleRegistry.h"
+#include "plugin/fxtsvrEntry.h"
+#include "plugin/fxtsvrProperties.h"
+
+namespace tsv::lv2 {
+namespace {
+
+constexpr const char* kBitmapKeys[2] = {"Bitmap64L", "Bitmap64R"};
+
+const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
+
+// The preset bank model is shared by every instance in the process: one export or
+// import at a time.
+std::mutex& bank_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string status_text(au::OSStatus status) {
+    if (status == au::memFullErr) return "out of memory";
+    return "status " + std::to_string(status);
+}
+
+Outcome failed(std::string message) { return Outcome{false, std::move(message)}; }
+Outcome done(std::string message) { return Outcome{true, std::move(message)}; }
+
+// Why a file cannot be read, or empty when it can.
+std::string unreadable(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::strerror(errno);
+    return {};
+}
+
+bool is_png(const std::string& path) {
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return in.gcount() == sizeof head && std::memcmp(head, signature, sizeof head) == 0;
+}
+
+}  // namespace
+
+ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, std::uint32_t max_block)
+    : host_(fxtsvrEntry, kFxtsvrDescription), max_block_(max_block) {
+    try {
+        if (bundle_path) REGISTER_BUNDLE(bundle_path);
+    } catch (const std::exception& e) {
+        error_ = std::string("the bundle could not be registered: ") + e.what();
+        return;
+    }
+    au::OSStatus status = host_.open();
+    if (status != au::noErr) {
+        error_ = "opening the component failed (" + status_text(status) + ")";
+        return;
+    }
+    status = host_.configure(sample_rate, max_block_);
+    if (status == au::noErr) status = host_.set_host_callbacks(true, true);
+    if (status == au::noErr) status = host_.initialize();
+    if (status != au::noErr) {
+        error_ = "preparing the component failed (" + status_text(status) + ")";
+        return;
+    }
+    ok_ = true;
+}
+
+ComponentBridge::~ComponentBridge() = default;
+
+bool ComponentBridge::render(const float* in_l, const float* in_r, float* out_l, float* out_r,
+                             std::uint32_t frames) {
+    const float* inputs[2] = {in_l, in_r};
+    float* outputs[2] = {out_l, out_r};
+    const bool have_inputs = in_l && in_r;
+    if (ok_ && host_.render(have_inputs ? inputs : nullptr, outputs, frames) == au::noErr) return true;
+    std::memset(out_l, 0, frames * sizeof(float));
+    std::memset(out_r, 0, frames * sizeof(float));
+    return false;
+}
+
+float ComponentBridge::parameter(std::uint32_t index) const {
+    float value = 0.0f;
+    host_.get_parameter(index, value);
+    return value;
+}
+
+vx::EffectTessivar* ComponentBridge::engine() const {
+    vx::EffectTessivar* effect = nullptr;
+    std::uint32_t size = sizeof effect;
+    if (host_.get_property(kPropertyEffect, au::kAudioUnitScope_Global, 0, &effect, size) != au::noErr ||
+        size != sizeof effect)
+        return nullptr;
+    return effect;
+}
+
+Outcome ComponentBridge::set_path_property(std::uint32_t property, const std::string& path, const char* what) {
+    const au::OSStatus status = host_.set_property(property, au::kAudioUnitScope_Global, 0, path.c_str(),
+                                                   static_cast<std::uint32_t>(path.size() + 1));
+    if (status == au::noErr) return done({});
+    return failed(std::string(what) + ": " + status_text(status));
+}
+
+Outcome ComponentBridge::load_bitmap(int channel, const std::string& path) {
+    const std::string prefix = std::string(channel_name(channel)) + ": cannot load " + path;
+    if (const std::string why = unreadable(path); !why.empty()) return failed(prefix + ": " + why);
+    if (!is_png(path)) return failed(prefix + ": not a PNG image");
+    const Outcome outcome =
+        set_path_property(channel == 0 ? kPropertyLoadBitmapLeft : kPropertyLoadBitmapRight, path, prefix.c_str());
+    if (!outcome.ok) return failed(prefix + ": not a readable PNG image");
+    return done(std::string(channel_name(channel)) + " loaded from " + path);
+}
+
+Outcome ComponentBridge::bitmap_operation(int channel, int code) {
+    const std::uint32_t request[2] = {static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(code)};
+    const au::OSStatus status =
+        host_.set_property(kPropertyBitmapOperation, au::kAudioUnitScope_Global, 0, request, sizeof request);
+    if (status != au::noErr)
+        return failed(std::string(channel_name(channel)) + ": operation " + std::to_string(code) + " failed (" +
+                      status_text(status) + ")");
+    return done({});
+}
+
+Outcome ComponentBridge::save_bitmap(int channel, const std::string& path) const {
+    std::string text;
+    std::string png;
+    if (!bitmap64(channel, text) || text.empty())
+        return failed(std::string(channel_name(channel)) + " has no image to save");
+    base64::decode(text, png);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return failed(std::string(channel_name(channel)) + ": cannot write " + path + ": " + std::strerror(errno));
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    out.close();
+    if (!out) return failed(std::string(channel_name(channel)) + ": writing " + path + " failed");
+    return done(std::string(channel_name(channel)) + " saved to " + path);
+}
+
+Outcome ComponentBridge::export_bank(const std::string& path) {
+    {
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe) return failed("Cannot write the preset bank " + path + ": " + std::strerror(errno));
+    }
+    std::lock_guard<std::mutex> lock(bank_mutex());
+    const Outcome outcome = set_path_property(kPropertyExportBank, path, "Exporting the preset bank failed");
+    if (!outcome.ok) return outcome;
+    return done("Preset bank exported to " + path);
+}
+
+Outcome ComponentBridge::import_bank(const std::string& path) {
+    if (const std::string why = unreadable(path); !why.empty())
+        return failed("Cannot read the preset bank " + path + ": " + why);
+    std::lock_guard<std::mutex> lock(bank_mutex());
+    const Outcome outcome = set_path_property(kPropertyImportBank, path, "import");
+    if (!outcome.ok) return failed("Cannot load " + path + ": not a readable preset bank");
+    return done("Preset bank imported from " + path);
+}
+
+bool ComponentBridge::bitmap64(int channel, std::string& text) const {
+    au::PropertyDictionary state;
+    if (host_.save_state(state) != au::noErr) return false;
+    const au::PropertyValue* value = state.find(kBitmapKeys[channel == 0 ? 0 : 1]);
+    if (!value || !value->is_text()) return false;
+    text = value->text();
+    return true;
+}
+
+Outcome ComponentBridge::restore_bitmap64(int channel, const std::string& text) {
+    // A whole saved state of the component with only this channel's bitmap
+    // replaced: the rest of it restores what is there already.
+    au::PropertyDictionary state;
+    if (host_.save_state(state) != au::noErr)
+        return failed(std::string("The saved ") + channel_name(channel) + " could not be restored.");
+    state.erase(kBitmapKeys[channel == 0 ? 1 : 0]);
+    state.set(kBitmapKeys[channel == 0 ? 0 : 1], au::PropertyValue(text));
+    const au::OSStatus status = host_.restore_state(state);
+    if (status != au::noErr)
+        return failed(std::string("The saved ") + channel_name(channel) +
+                      " is not a readable image; the bitmap was kept.");
+    return done({});
+}
+
+Outcome ComponentBridge::bank_text(std::string& text) {
+    ScratchFile file;
+    if (!file.ok()) return failed("The programs could not be saved: no temporary file.");
+    std::lock_guard<std::mutex> lock(bank_mutex());
+    const Outcome outcome = set_path_property(kPropertyExportBank, file.path(), "The programs could not be saved");
+    if (!outcome.ok) return outcome;
+    if (!file.read(text) || text.empty()) return failed("The programs could not be saved.");
+    return done({});
+}
+
+Outcome ComponentBridge::load_bank_text(const std::string& text) {
+    ScratchFile incoming;
+    ScratchFile backup;
+    if (!incoming.ok() || !backup.ok() || !incoming.write(text))
+        return failed("The saved programs could not be restored: no temporary file.");
+    std::lock_guard<std::mutex> lock(bank_mutex());
+    const bool have_backup = set_path_property(kPropertyExportBank, backup.path(), "backup").ok;
+    if (set_path_property(kPropertyImportBank, incoming.path(), "import").ok) return done({});
+    // A bank can fail half-way (a bad bitmap in slot 0): put the programs back.
+    if (have_backup) set_path_property(kPropertyImportBank, backup.path(), "backup");
+    return failed("The saved programs are not a readable preset bank; the programs were kept.");
+}
+
+Outcome ComponentBridge::png(int channel, unsigned char* out, std::size_t capacity, std::size_t& size) const {
+    std::string text;
+    std::string bytes;
+    if (!bitmap64(channel, text) || text.empty())
+        return failed(std::string(channel_name(channel)) + " has no image to show.");
+    base64::decode(text, bytes);
+    if (bytes.size() > capacity)
+        return failed(std::string(channel_name(channel)) + " is too large to show (" + std::to_string(bytes.size()) +
+                      " bytes as PNG).");
+    std::memcpy(out, bytes.data(), bytes.size());
+    size = bytes.size();
+    return done({});
+}
+
+void ComponentBridge::engine_values(float (&values)[kParameterCount]) const {
+    vx::EffectTessivar* effect = engine();
+    for (std::uint32_t i = 0; i < kParameterCount; ++i)
+        values[i] = effect ? effect->get_parameter(static_cast<int>(i)) : parameter(i);
+}
+
+}  // namespace tsv::lv2

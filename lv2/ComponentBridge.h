@@ -1,0 +1,80 @@
+#pragma once
+// The plug-in's one way to the effect: the component (fxtsvr) opened through the
+// platform layer's ComponentHost, as an audio host opens it. Rendering and the
+// parameter store are for the audio thread; everything else (bitmaps, banks,
+// state) is for the worker and the state calls, one at a time.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "lv2/PortIndex.h"
+#include "platform/au/ComponentHost.h"
+
+namespace vx { class EffectTessivar; }
+
+namespace tsv::lv2 {
+
+// What a non-real-time operation did, in words for the user.
+struct Outcome {
+    bool ok = false;
+    std::string message;
+};
+
+class ComponentBridge {
+public:
+    // Registers the plug-in's bundle (default images, about page), then opens and
+    // initialises the component at the given rate, rendering at most max_block
+    // frames per call. ok() is false (with error()) when that failed.
+    ComponentBridge(const char* bundle_path, double sample_rate, std::uint32_t max_block);
+    ~ComponentBridge();
+    ComponentBridge(const ComponentBridge&) = delete;
+    ComponentBridge& operator=(const ComponentBridge&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    std::uint32_t max_block() const { return max_block_; }
+
+    // ---- audio thread ----------------------------------------------------------
+    // frames <= max_block(); a null input is silence. False when the component
+    // refused (the outputs are then zero).
+    bool render(const float* in_l, const float* in_r, float* out_l, float* out_r, std::uint32_t frames);
+    void set_transport(const au::ComponentHost::Transport& transport) { host_.set_transport(transport); }
+    void set_parameter(std::uint32_t index, float value) { host_.set_parameter(index, value); }
+    float parameter(std::uint32_t index) const;
+    void reset() { host_.reset(); }
+
+    // ---- worker and state --------------------------------------------------------
+    Outcome load_bitmap(int channel, const std::string& path);
+    Outcome bitmap_operation(int channel, int code);
+    Outcome save_bitmap(int channel, const std::string& path) const;
+    Outcome export_bank(const std::string& path);
+    Outcome import_bank(const std::string& path);
+
+    // The saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R").
+    bool bitmap64(int channel, std::string& text) const;
+    // Installs a bitmap text through the component's state restore; a text that does
+    // not decode leaves the channel's bitmap as it was.
+    Outcome restore_bitmap64(int channel, const std::string& text);
+
+    // All 16 program slots as preset bank text, and back.
+    Outcome bank_text(std::string& text);
+    Outcome load_bank_text(const std::string& text);
+
+    // The PNG encoding of a channel's bitmap into out (capacity bytes).
+    Outcome png(int channel, unsigned char* out, std::size_t capacity, std::size_t& size) const;
+
+    // The engine's current parameter values.
+    void engine_values(float (&values)[kParameterCount]) const;
+
+private:
+    vx::EffectTessivar* engine() const;
+    Outcome set_path_property(std::uint32_t property, const std::string& path, const char* what);
+
+    au::ComponentHost host_;
+    bool ok_ = false;
+    std::string error_;
+    std::uint32_t max_block_ = 0;
+};
+
+}  // namespace tsv::lv2

@@ -1,0 +1,15 @@
+#include "lv2/Lv2Log.h"
+
+#include <cstdio>
+
+namespace tsv::lv2 {
+
+void Lv2Log::write(LV2_URID type, const char* kind, const char* text) const {
+    if (log_ && type != 0) {
+        log_->printf(log_->handle, type, "Tessivar: %s\n", text);
+        return;
+    }
+    std::fprintf(stderr, "Tessivar %s: %s\n", kind, text);
+}
+
+}  // namespace tsv::lv2

@@ -1,0 +1,61 @@
+#pragma once
+// The plug-in's ports as the Turtle description presents them, derived from the
+// effect's parameter table so that names, ranges, defaults and units cannot drift
+// from the engine.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vx { class EffectTessivar; }
+
+namespace tsv::lv2 {
+
+// One parameter of the effect as the engine describes it.
+struct ParameterRecord {
+    std::string name;
+    int unit = 0;          // the engine's unit code (1 indexed, 2 boolean, 4 seconds, 13 dB, ...)
+    float min = 0.0f;
+    float max = 1.0f;
+    float value = 0.0f;    // live value after init: the port's default
+    bool automatable = true;
+};
+
+enum class PortKind { ControlIn, ControlOut, AudioIn, AudioOut, AtomIn, AtomOut };
+
+struct PortDescription {
+    std::uint32_t index = 0;
+    PortKind kind = PortKind::ControlIn;
+    std::string symbol;
+    std::string name;
+    float min = 0.0f;
+    float max = 1.0f;
+    float default_value = 0.0f;
+    bool integer = false;
+    bool toggled = false;
+    bool hidden = false;          // pprops:notOnGUI
+    bool not_automatic = false;   // pprops:notAutomatic (the engine moves it)
+    std::string unit;             // "units:s", "units:db" or empty
+    std::string comment;
+};
+
+class PortTable {
+public:
+    // Builds the port list; throws std::invalid_argument when the records do not
+    // give exactly the expected parameter count or the symbols are not unique.
+    explicit PortTable(std::vector<ParameterRecord> parameters);
+
+    // Reads the records from an initialised effect.
+    static std::vector<ParameterRecord> read_parameters(vx::EffectTessivar& effect);
+
+    const std::vector<PortDescription>& ports() const { return ports_; }
+    const std::vector<ParameterRecord>& parameters() const { return parameters_; }
+
+    // "Pre Delay L" -> "pre_delay_l"; fillers become "unknwn_<index>".
+    static std::string symbol_for(const std::string& name, std::uint32_t index);
+
+private:
+    std::vector<ParameterRecord> parameters_;
+    std::vector<PortDescription> ports_;
+};
+
+}  // namespace tsv::lv2

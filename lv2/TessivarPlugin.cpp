@@ -1,0 +1,606 @@
+#include "lv2/TessivarPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <lv2/atom/util.h>
+#include <lv2/core/lv2_util.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+
+namespace tsv::lv2 {
+namespace {
+
+constexpr std::uint32_t kDefaultMaxBlock = 4096;
+constexpr std::uint32_t kLargestMaxBlock = 1u << 16;
+constexpr double kLowestRate = 1000.0;
+constexpr double kHighestRate = 1536000.0;
+
+const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
+
+std::uint32_t read_block_length(const LV2_Options_Option* options, const Urids& u) {
+    if (!options || !u.mapped()) return kDefaultMaxBlock;
+    std::int64_t nominal = 0;
+    std::int64_t maximum = 0;
+    for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
+        if (!o->value) continue;
+        std::int64_t v = 0;
+        if (o->type == u.atom_Int && o->size == sizeof(std::int32_t))
+            v = *static_cast<const std::int32_t*>(o->value);
+        else if (o->type == u.atom_Long && o->size == sizeof(std::int64_t))
+            v = *static_cast<const std::int64_t*>(o->value);
+        else
+            continue;
+        if (o->key == u.bufsz_maxBlockLength) maximum = v;
+        if (o->key == u.bufsz_nominalBlockLength) nominal = v;
+    }
+    std::int64_t chosen = maximum > 0 ? maximum : (nominal > 0 ? nominal : kDefaultMaxBlock);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(chosen, 1, kLargestMaxBlock));
+}
+
+}  // namespace
+
+// ---- life cycle -------------------------------------------------------------------
+
+std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const char* bundle_path,
+                                                       const LV2_Feature* const* features) {
+    const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
+    const auto* log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
+    const auto* options = static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options));
+    Urids urids;
+    urids.map_all(map);
+    const Lv2Log early_log(log, &urids);
+    if (!std::isfinite(sample_rate) || sample_rate < kLowestRate || sample_rate > kHighestRate) {
+        char text[128];
+        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz", sample_rate);
+        early_log.error(text);
+        return nullptr;
+    }
+    std::unique_ptr<TessivarPlugin> self(
+        new TessivarPlugin(sample_rate, bundle_path, read_block_length(options, urids)));
+    if (!self->component_.ok()) {
+        early_log.error(("the effect could not be opened: " + self->component_.error()).c_str());
+        return nullptr;
+    }
+    self->urids_ = urids;
+    self->log_ = Lv2Log(log, &self->urids_);
+    self->schedule_ = static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
+    if (map) lv2_atom_forge_init(&self->forge_, const_cast<LV2_URID_Map*>(map));
+    if (!map) self->log_.warning("the host offers no URID map: messages, bitmaps and state are not available");
+    else if (!self->schedule_) self->log_.warning("the host offers no worker: bitmaps and banks cannot be loaded");
+    return self;
+}
+
+TessivarPlugin::TessivarPlugin(double sample_rate, const char* bundle_path, std::uint32_t max_block)
+    : component_(bundle_path, sample_rate, max_block), png_{PngMailbox(kPngCapacity), PngMailbox(kPngCapacity)} {
+    transport_.set_sample_rate(sample_rate);
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) last_controls_[i] = component_.parameter(i);
+}
+
+TessivarPlugin::~TessivarPlugin() = default;
+
+void TessivarPlugin::connect_port(std::uint32_t port, void* data) {
+    if (port < kParameterCount) {
+        controls_[port] = static_cast<const float*>(data);
+        return;
+    }
+    switch (port) {
+        case kPortInL: in_l_ = static_cast<const float*>(data); break;
+        case kPortInR: in_r_ = static_cast<const float*>(data); break;
+        case kPortOutL: out_l_ = static_cast<float*>(data); break;
+        case kPortOutR: out_r_ = static_cast<float*>(data); break;
+        case kPortScanL: scan_l_ = static_cast<float*>(data); break;
+        case kPortScanR: scan_r_ = static_cast<float*>(data); break;
+        case kPortControl: control_ = static_cast<const LV2_Atom_Sequence*>(data); break;
+        case kPortNotify: notify_ = static_cast<LV2_Atom_Sequence*>(data); break;
+        default: break;
+    }
+}
+
+void TessivarPlugin::activate() {
+    // From rest, as if just instantiated with the current port values: the scan
+    // starts again where its port puts it (the effect moves it while it plays).
+    for (std::uint32_t index : {kParamScanL, kParamScanR}) {
+        if (controls_[index] && std::isfinite(*controls_[index])) last_controls_[index] = *controls_[index];
+        component_.set_parameter(index, last_controls_[index]);
+    }
+    component_.reset();
+}
+
+void TessivarPlugin::deactivate() {}
+
+// ---- audio thread ---------------------------------------------------------------------
+
+void TessivarPlugin::run(std::uint32_t frames) {
+    begin_notifications();
+    emit_restore_notice();
+    read_controls();
+    if (control_ && urids_.mapped()) {
+        LV2_ATOM_SEQUENCE_FOREACH(control_, event) { handle_event(event); }
+    }
+    render(frames);
+    if (scan_l_) *scan_l_ = component_.parameter(kParamScanL);
+    if (scan_r_) *scan_r_ = component_.parameter(kParamScanR);
+    emit_results();
+    emit_pngs();
+    if (notifying_) lv2_atom_forge_pop(&forge_, &sequence_frame_);
+}
+
+void TessivarPlugin::read_controls() {
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        if (!controls_[i]) continue;
+        const float v = *controls_[i];
+        // Only changes reach the component: in between, its parameter store keeps
+        // what the component put there itself (the scan positions it reports).
+        if (!std::isfinite(v) || v == last_controls_[i]) continue;
+        last_controls_[i] = v;
+        component_.set_parameter(i, v);
+    }
+}
+
+void TessivarPlugin::render(std::uint32_t frames) {
+    if (!out_l_ || !out_r_) return;
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const std::uint32_t chunk = std::min(frames - done, component_.max_block());
+        au::ComponentHost::Transport t;
+        if (transport_.known()) {
+            t.beat = transport_.beat();
+            t.tempo = transport_.tempo();
+            t.timeSigNumerator = transport_.time_sig_numerator();
+            t.timeSigDenominator = transport_.time_sig_denominator();
+            t.currentMeasureDownBeat = transport_.downbeat();
+            const double samples_per_beat = transport_.sample_rate() * 60.0 / t.tempo;
+            const double to_next = (std::ceil(t.beat) - t.beat) * samples_per_beat;
+            t.deltaSampleOffsetToNextBeat = static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0));
+        }
+        component_.set_transport(t);
+        component_.render(in_l_ ? in_l_ + done : nullptr, in_r_ ? in_r_ + done : nullptr, out_l_ + done,
+                          out_r_ + done, chunk);
+        transport_.advance(chunk);
+        done += chunk;
+    }
+}
+
+void TessivarPlugin::handle_event(const LV2_Atom_Event* event) {
+    if (event->body.type != urids_.atom_Object && event->body.type != urids_.atom_Blank) return;
+    if (event->body.size < sizeof(LV2_Atom_Object_Body)) return;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
+    const LV2_URID otype = object->body.otype;
+    if (otype == urids_.time_Position) {
+        const auto frame = static_cast<std::uint32_t>(std::max<std::int64_t>(0, event->time.frames));
+        transport_.apply(object, urids_, frame);
+    } else if (otype == urids_.patch_Set) {
+        handle_set(object);
+    } else if (otype == urids_.patch_Get) {
+        handle_get(object);
+    }
+}
+
+const char* TessivarPlugin::path_of(const LV2_Atom* value, std::size_t& length) const {
+    if (!value || (value->type != urids_.atom_Path && value->type != urids_.atom_String) || value->size == 0)
+        return nullptr;
+    const char* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+    length = strnlen(text, value->size);
+    if (length == value->size || length == 0) return nullptr;  // not terminated, or empty
+    return text;
+}
+
+void TessivarPlugin::handle_set(const LV2_Atom_Object* object) {
+    const LV2_Atom* property = nullptr;
+    const LV2_Atom* value = nullptr;
+    lv2_atom_object_get(object, urids_.patch_property, &property, urids_.patch_value, &value, 0);
+    if (!property || property->type != urids_.atom_URID || property->size < sizeof(LV2_URID)) {
+        report("Ignored a patch:Set without a property.");
+        return;
+    }
+    const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    const bool path_property = key == urids_.tsv_bitmapL || key == urids_.tsv_bitmapR ||
+                               key == urids_.tsv_bankExport || key == urids_.tsv_bankImport;
+    if (path_property) {
+        std::size_t length = 0;
+        const char* path = path_of(value, length);
+        if (!path || length > kMaxPathLength) {
+            report("Ignored a request whose value is not a usable file path.");
+            return;
+        }
+        if (path[0] != '/') {
+            report("Ignored a request with a relative file path: an absolute path is needed.");
+            return;
+        }
+        if (key == urids_.tsv_bitmapL || key == urids_.tsv_bitmapR) {
+            const int channel = key == urids_.tsv_bitmapL ? 0 : 1;
+            const std::uint32_t id = next_job_id_;
+            schedule(JobKind::LoadBitmap, channel, 0, path, length);
+            std::memcpy(pending_paths_[channel], path, length);
+            pending_paths_[channel][length] = 0;
+            pending_path_ids_[channel] = id;
+        } else {
+            schedule(key == urids_.tsv_bankExport ? JobKind::ExportBank : JobKind::ImportBank, 0, 0, path, length);
+        }
+        return;
+    }
+    if (key == urids_.tsv_bitmapOperation || key == urids_.tsv_bitmapSave) {
+        const LV2_Atom* items[2] = {nullptr, nullptr};
+        int count = 0;
+        if (value && value->type == urids_.atom_Tuple) {
+            LV2_ATOM_TUPLE_FOREACH(reinterpret_cast<const LV2_Atom_Tuple*>(value), item) {
+                if (count < 2) items[count] = item;
+                ++count;
+            }
+        }
+        const bool channel_ok = count == 2 && items[0]->type == urids_.atom_Int &&
+                                items[0]->size >= sizeof(std::int32_t);
+        const int channel = channel_ok ? reinterpret_cast<const LV2_Atom_Int*>(items[0])->body : -1;
+        if (channel != 0 && channel != 1) {
+            report("Ignored a bitmap request without a channel (0 for L, 1 for R).");
+            return;
+        }
+        if (key == urids_.tsv_bitmapOperation) {
+            if (items[1]->type != urids_.atom_Int || items[1]->size < sizeof(std::int32_t)) {
+                report("Ignored a bitmap operation without an operation code.");
+                return;
+            }
+            schedule(JobKind::BitmapOperation, channel, reinterpret_cast<const LV2_Atom_Int*>(items[1])->body,
+                     nullptr, 0);
+            return;
+        }
+        std::size_t length = 0;
+        const char* path = path_of(items[1], length);
+        if (!path || length > kMaxPathLength || path[0] != '/') {
+            report("Ignored a bitmap save without an absolute file path.");
+            return;
+        }
+        schedule(JobKind::SaveBitmap, channel, 0, path, length);
+        return;
+    }
+    report("Ignored a patch:Set of a property the plug-in does not have.");
+}
+
+void TessivarPlugin::handle_get(const LV2_Atom_Object* object) {
+    const LV2_Atom* property = nullptr;
+    lv2_atom_object_get(object, urids_.patch_property, &property, 0);
+    LV2_URID key = 0;
+    if (property && property->type == urids_.atom_URID && property->size >= sizeof(LV2_URID))
+        key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
+    if (key == 0 || key == urids_.tsv_bitmapL) path_changed_[0] = paths_[0][0] != 0;
+    if (key == 0 || key == urids_.tsv_bitmapR) path_changed_[1] = paths_[1][0] != 0;
+    if (key == 0) schedule(JobKind::SendBitmaps, -1, 0, nullptr, 0);
+    else if (key == urids_.tsv_bitmapPngL) schedule(JobKind::SendBitmaps, 0, 0, nullptr, 0);
+    else if (key == urids_.tsv_bitmapPngR) schedule(JobKind::SendBitmaps, 1, 0, nullptr, 0);
+}
+
+void TessivarPlugin::schedule(JobKind kind, int channel, int code, const char* text, std::size_t length) {
+    if (!schedule_) {
+        if (kind != JobKind::Log) report("The host offers no worker: bitmaps and banks cannot be changed.");
+        return;
+    }
+    JobHeader header;
+    header.kind = kind;
+    header.channel = channel;
+    header.code = code;
+    header.id = next_job_id_++;
+    const std::size_t size =
+        WorkerJob::encode(header, std::string_view(text ? text : "", length), job_buffer_, sizeof job_buffer_);
+    const bool sent = size > 0 && schedule_->schedule_work(schedule_->handle, static_cast<std::uint32_t>(size),
+                                                           job_buffer_) == LV2_WORKER_SUCCESS;
+    if (!sent && kind != JobKind::Log) report("The host's worker is busy: the request was dropped, try again.");
+}
+
+void TessivarPlugin::report(const char* text) {
+    JobResult result;
+    result.kind = JobKind::Log;
+    WorkerJob::set_text(result, text);
+    queue_result(result);
+    schedule(JobKind::Log, 0, 0, text, std::strlen(text));
+}
+
+void TessivarPlugin::queue_result(const JobResult& result) {
+    if (result_count_ == kResultQueueLength) {
+        std::memmove(&results_[0], &results_[1], sizeof(JobResult) * (kResultQueueLength - 1));
+        --result_count_;
+    }
+    results_[result_count_++] = result;
+}
+
+LV2_Worker_Status TessivarPlugin::work_response(std::uint32_t size, const void* data) {
+    JobResult result;
+    if (!WorkerJob::decode_result(data, size, result)) return LV2_WORKER_ERR_UNKNOWN;
+    if (result.kind == JobKind::LoadBitmap && result.ok && (result.channel == 0 || result.channel == 1) &&
+        pending_path_ids_[result.channel] == result.id) {
+        std::memcpy(paths_[result.channel], pending_paths_[result.channel], sizeof paths_[0]);
+        path_changed_[result.channel] = true;
+    }
+    queue_result(result);
+    return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status TessivarPlugin::end_run() { return LV2_WORKER_SUCCESS; }
+
+// ---- notifications ------------------------------------------------------------------------
+
+void TessivarPlugin::begin_notifications() {
+    notifying_ = false;
+    if (!notify_ || !urids_.mapped()) return;
+    const std::uint32_t capacity = notify_->atom.size;
+    lv2_atom_forge_set_buffer(&forge_, reinterpret_cast<std::uint8_t*>(notify_), capacity);
+    notifying_ = lv2_atom_forge_sequence_head(&forge_, &sequence_frame_, 0) != 0;
+}
+
+bool TessivarPlugin::room_for(std::size_t bytes) const {
+    // Every notification is an event holding a patch:Set object with two properties.
+    const std::size_t overhead = sizeof(LV2_Atom_Event) + sizeof(LV2_Atom_Object) + 2 * sizeof(LV2_Atom_Property) +
+                                 sizeof(LV2_Atom_URID) + 8 + 8;
+    return notifying_ && forge_.offset + overhead + bytes <= forge_.size;
+}
+
+bool TessivarPlugin::emit_message(const char* text) {
+    const auto length = static_cast<std::uint32_t>(std::strlen(text));
+    if (!room_for(length + 1)) return false;
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, urids_.tsv_message);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_string(&forge_, text, length);
+    lv2_atom_forge_pop(&forge_, &frame);
+    return true;
+}
+
+bool TessivarPlugin::emit_path(int channel) {
+    const char* path = paths_[channel];
+    const auto length = static_cast<std::uint32_t>(std::strlen(path));
+    if (!room_for(length + 1)) return false;
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, channel == 0 ? urids_.tsv_bitmapL : urids_.tsv_bitmapR);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_path(&forge_, path, length);
+    lv2_atom_forge_pop(&forge_, &frame);
+    return true;
+}
+
+bool TessivarPlugin::emit_values(const float* values) {
+    if (!room_for(sizeof(LV2_Atom_Vector_Body) + kParameterCount * sizeof(float))) return false;
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, urids_.tsv_parameterValues);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_vector(&forge_, sizeof(float), urids_.atom_Float, kParameterCount, values);
+    lv2_atom_forge_pop(&forge_, &frame);
+    return true;
+}
+
+void TessivarPlugin::emit_results() {
+    if (!notifying_) {
+        result_count_ = 0;
+        return;
+    }
+    int sent = 0;
+    for (; sent < result_count_; ++sent) {
+        const JobResult& r = results_[sent];
+        const bool needs_values = r.has_values != 0;
+        const std::size_t need = std::strlen(r.text) + 1 + (needs_values ? 512 : 0);
+        if (!room_for(need)) break;
+        if (r.text[0]) emit_message(r.text);
+        if (needs_values) emit_values(r.values);
+    }
+    if (sent > 0) {
+        std::memmove(&results_[0], &results_[sent], sizeof(JobResult) * (result_count_ - sent));
+        result_count_ -= sent;
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+        if (path_changed_[channel] && emit_path(channel)) path_changed_[channel] = false;
+    }
+}
+
+void TessivarPlugin::emit_pngs() {
+    if (!notifying_) return;
+    for (int channel = 0; channel < 2; ++channel) {
+        std::size_t size = 0;
+        const unsigned char* bytes = png_[channel].begin_read(size);
+        if (!bytes) continue;
+        if (!room_for(size)) {
+            // Try again in the next cycle, unless this host's buffer can never hold it.
+            const bool never = forge_.size < size + 256;
+            if (never) {
+                png_[channel].end_read();
+                emit_message("The host's notification buffer is too small to show the bitmap.");
+            } else {
+                png_[channel].cancel_read();
+            }
+            continue;
+        }
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_frame_time(&forge_, 0);
+        lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
+        lv2_atom_forge_key(&forge_, urids_.patch_property);
+        lv2_atom_forge_urid(&forge_, channel == 0 ? urids_.tsv_bitmapPngL : urids_.tsv_bitmapPngR);
+        lv2_atom_forge_key(&forge_, urids_.patch_value);
+        lv2_atom_forge_atom(&forge_, static_cast<std::uint32_t>(size), urids_.atom_Chunk);
+        lv2_atom_forge_write(&forge_, bytes, static_cast<std::uint32_t>(size));
+        lv2_atom_forge_pop(&forge_, &frame);
+        png_[channel].end_read();
+    }
+}
+
+void TessivarPlugin::emit_restore_notice() {
+    if (!restore_notice_ready_.load(std::memory_order_acquire)) return;
+    if (notifying_ && !emit_message(restore_notice_)) return;  // no room: next cycle
+    restore_notice_ready_.store(false, std::memory_order_release);
+}
+
+// ---- worker -----------------------------------------------------------------------------------
+
+LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                                       std::uint32_t size, const void* data) {
+    JobView job;
+    if (!WorkerJob::decode(data, size, job)) {
+        log_.error("ignored a malformed worker request");
+        return LV2_WORKER_ERR_UNKNOWN;
+    }
+    if (job.header.kind == JobKind::Log) {
+        log_.warning(std::string(job.text).c_str());
+        return LV2_WORKER_SUCCESS;
+    }
+    JobResult result;
+    result.kind = job.header.kind;
+    result.channel = job.header.channel;
+    result.id = job.header.id;
+    {
+        std::lock_guard<std::mutex> lock(control_mutex_);
+        run_job(job, result);
+    }
+    if (result.text[0]) {
+        if (result.ok) log_.note(result.text);
+        else log_.error(result.text);
+    }
+    return respond(handle, sizeof result, &result);
+}
+
+void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
+    const int channel = job.header.channel;
+    const std::string text(job.text);
+    Outcome outcome;
+    std::uint32_t changed = 0;
+    switch (job.header.kind) {
+        case JobKind::LoadBitmap:
+            outcome = component_.load_bitmap(channel, text);
+            changed = 1u << channel;
+            break;
+        case JobKind::BitmapOperation:
+            outcome = component_.bitmap_operation(channel, job.header.code);
+            changed = 1u << channel;
+            break;
+        case JobKind::SaveBitmap:
+            outcome = component_.save_bitmap(channel, text);
+            break;
+        case JobKind::ExportBank:
+            outcome = component_.export_bank(text);
+            break;
+        case JobKind::ImportBank:
+            outcome = component_.import_bank(text);
+            changed = 3;
+            if (outcome.ok) {
+                component_.engine_values(result.values);
+                result.has_values = 1;
+            }
+            break;
+        case JobKind::SendBitmaps:
+            outcome.ok = true;
+            changed = channel < 0 ? 3u : 1u << channel;
+            break;
+        case JobKind::Log:
+            return;
+    }
+    result.ok = outcome.ok ? 1 : 0;
+    WorkerJob::set_text(result, outcome.message);
+    if (outcome.ok && changed) prepare_pngs(changed, &result);
+}
+
+void TessivarPlugin::prepare_pngs(std::uint32_t channels, JobResult* result) {
+    for (int channel = 0; channel < 2; ++channel) {
+        if (!(channels & (1u << channel))) continue;
+        unsigned char* buffer = png_[channel].begin_write();
+        if (!buffer) continue;
+        std::size_t size = 0;
+        const Outcome outcome = component_.png(channel, buffer, png_[channel].capacity(), size);
+        if (outcome.ok) {
+            png_[channel].publish(size);
+            continue;
+        }
+        png_[channel].abandon();
+        log_.warning(outcome.message.c_str());
+        if (result && !result->text[0]) WorkerJob::set_text(*result, outcome.message);
+    }
+}
+
+// ---- state ------------------------------------------------------------------------------------
+
+LV2_State_Status TessivarPlugin::save(LV2_State_Store_Function store, LV2_State_Handle handle, std::uint32_t,
+                                      const LV2_Feature* const*) {
+    if (!urids_.mapped()) return LV2_STATE_ERR_NO_FEATURE;
+    const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+    std::lock_guard<std::mutex> lock(control_mutex_);
+    for (int channel = 0; channel < 2; ++channel) {
+        std::string text;
+        if (!component_.bitmap64(channel, text)) {
+            log_.error((std::string("could not save ") + channel_name(channel)).c_str());
+            continue;
+        }
+        store(handle, channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, text.c_str(), text.size() + 1,
+              urids_.atom_String, flags);
+    }
+    std::string bank;
+    const Outcome outcome = component_.bank_text(bank);
+    if (outcome.ok) {
+        store(handle, urids_.tsv_bank, bank.c_str(), bank.size() + 1, urids_.atom_String, flags);
+    } else {
+        log_.error(outcome.message.c_str());
+    }
+    // What could be saved is kept: a host drops the whole state on an error.
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                         std::uint32_t, const LV2_Feature* const*) {
+    if (!urids_.mapped()) return LV2_STATE_ERR_NO_FEATURE;
+    std::lock_guard<std::mutex> lock(control_mutex_);
+    std::string problems;
+    auto note_problem = [&problems](const std::string& text) {
+        if (!problems.empty()) problems += " ";
+        problems += text;
+    };
+    // 1 found, 0 absent, -1 present but not a text.
+    auto text_of = [&](LV2_URID key, std::string& out) {
+        std::size_t size = 0;
+        std::uint32_t type = 0;
+        std::uint32_t value_flags = 0;
+        const void* value = retrieve(handle, key, &size, &type, &value_flags);
+        if (!value) return 0;
+        const char* chars = static_cast<const char*>(value);
+        if (type != urids_.atom_String || size == 0 || chars[size - 1] != 0) return -1;
+        out.assign(chars, size - 1);
+        return 1;
+    };
+
+    std::string text;
+    int found = text_of(urids_.tsv_bank, text);
+    if (found == 1) {
+        const Outcome outcome = component_.load_bank_text(text);
+        if (!outcome.ok) note_problem(outcome.message);
+    } else if (found < 0) {
+        note_problem("The saved programs are not readable; the programs were kept.");
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+        found = text_of(channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, text);
+        if (found == 1) {
+            const Outcome outcome = component_.restore_bitmap64(channel, text);
+            if (!outcome.ok) note_problem(outcome.message);
+        } else if (found < 0) {
+            note_problem(std::string("The saved ") + channel_name(channel) + " is not readable; it was kept.");
+        }
+    }
+    prepare_pngs(3, nullptr);
+    if (!problems.empty()) {
+        log_.error(problems.c_str());
+        post_restore_notice(problems);
+    }
+    return LV2_STATE_SUCCESS;
+}
+
+void TessivarPlugin::post_restore_notice(const std::string& text) {
+    if (restore_notice_ready_.load(std::memory_order_acquire)) return;  // the earlier one is still waiting
+    std::memset(restore_notice_, 0, sizeof restore_notice_);
+    std::memcpy(restore_notice_, text.data(), std::min(text.size(), sizeof restore_notice_ - 1));
+    restore_notice_ready_.store(true, std::memory_order_release);
+}
+
+}  // namespace tsv::lv2

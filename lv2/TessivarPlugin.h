@@ -1,0 +1,127 @@
+#pragma once
+// One instance of the Tessivar LV2 plug-in: ports, the atom protocol with the UI
+// and the host, the worker jobs and the saved state, around the component.
+//
+// Threads: run(), work_response() and end_run() are the audio thread's and do no
+// allocation, no locking and no I/O. work() runs on the host's worker thread and
+// save()/restore() on the host's state thread; those three take control_mutex_
+// so that one component operation runs at a time.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
+#include <lv2/log/log.h>
+#include <lv2/state/state.h>
+#include <lv2/worker/worker.h>
+
+#include "lv2/ComponentBridge.h"
+#include "lv2/Limits.h"
+#include "lv2/Lv2Log.h"
+#include "lv2/PngMailbox.h"
+#include "lv2/PortIndex.h"
+#include "lv2/TransportState.h"
+#include "lv2/Urids.h"
+#include "lv2/WorkerJob.h"
+
+namespace tsv::lv2 {
+
+class TessivarPlugin {
+public:
+    // Null (after logging why) when the component cannot be opened.
+    static std::unique_ptr<TessivarPlugin> create(double sample_rate, const char* bundle_path,
+                                                  const LV2_Feature* const* features);
+    ~TessivarPlugin();
+    TessivarPlugin(const TessivarPlugin&) = delete;
+    TessivarPlugin& operator=(const TessivarPlugin&) = delete;
+
+    void connect_port(std::uint32_t port, void* data);
+    void activate();
+    void run(std::uint32_t frames);
+    void deactivate();
+
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                           std::uint32_t size, const void* data);
+    LV2_Worker_Status work_response(std::uint32_t size, const void* data);
+    LV2_Worker_Status end_run();
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle, std::uint32_t flags,
+                          const LV2_Feature* const* features);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, std::uint32_t flags,
+                             const LV2_Feature* const* features);
+
+private:
+    TessivarPlugin(double sample_rate, const char* bundle_path, std::uint32_t max_block);
+
+    // ---- audio thread ----
+    void read_controls();
+    void handle_event(const LV2_Atom_Event* event);
+    void handle_set(const LV2_Atom_Object* object);
+    void handle_get(const LV2_Atom_Object* object);
+    void schedule(JobKind kind, int channel, int code, const char* text, std::size_t length);
+    // A message for the UI now and for the host's log through the worker.
+    void report(const char* text);
+    void queue_result(const JobResult& result);
+    void render(std::uint32_t frames);
+    void begin_notifications();
+    void emit_results();
+    void emit_pngs();
+    void emit_restore_notice();
+    bool emit_message(const char* text);
+    bool emit_path(int channel);
+    bool emit_values(const float* values);
+    bool room_for(std::size_t bytes) const;
+    // The path of a patch:Set value (atom:Path or atom:String); null when unusable.
+    const char* path_of(const LV2_Atom* value, std::size_t& length) const;
+
+    // ---- worker and state ----
+    void run_job(const JobView& job, JobResult& result);
+    void prepare_pngs(std::uint32_t channels, JobResult* result);
+    void post_restore_notice(const std::string& text);
+
+    ComponentBridge component_;
+    Urids urids_;
+    Lv2Log log_;
+    const LV2_Worker_Schedule* schedule_ = nullptr;
+
+    // Ports.
+    const float* controls_[kParameterCount] = {};
+    const float* in_l_ = nullptr;
+    const float* in_r_ = nullptr;
+    float* out_l_ = nullptr;
+    float* out_r_ = nullptr;
+    float* scan_l_ = nullptr;
+    float* scan_r_ = nullptr;
+    const LV2_Atom_Sequence* control_ = nullptr;
+    LV2_Atom_Sequence* notify_ = nullptr;
+
+    // Audio-thread state.
+    float last_controls_[kParameterCount] = {};
+    TransportState transport_;
+    LV2_Atom_Forge forge_{};
+    LV2_Atom_Forge_Frame sequence_frame_{};
+    bool notifying_ = false;
+    std::uint32_t next_job_id_ = 1;
+    alignas(8) unsigned char job_buffer_[sizeof(JobHeader) + kMaxPathLength + 8] = {};
+    static constexpr int kResultQueueLength = 16;
+    JobResult results_[kResultQueueLength];
+    int result_count_ = 0;
+    // Paths of the bitmaps as loaded, for patch:Get and the host's file choosers.
+    char paths_[2][kMaxPathLength + 1] = {};
+    char pending_paths_[2][kMaxPathLength + 1] = {};
+    std::uint32_t pending_path_ids_[2] = {};
+    bool path_changed_[2] = {};
+
+    // Worker/state -> audio thread.
+    PngMailbox png_[2];
+    char restore_notice_[kResponseTextCapacity] = {};
+    std::atomic<bool> restore_notice_ready_{false};
+
+    std::mutex control_mutex_;
+};
+
+}  // namespace tsv::lv2

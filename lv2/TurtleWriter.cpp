@@ -1,0 +1,174 @@
+#include "lv2/TurtleWriter.h"
+
+#include <charconv>
+#include <sstream>
+
+#include "lv2/Limits.h"
+#include "lv2/PortIndex.h"
+
+namespace tsv::lv2 {
+namespace {
+
+const char* const kPrefixes =
+    "@prefix atom:   <http://lv2plug.in/ns/ext/atom#> .\n"
+    "@prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
+    "@prefix doap:   <http://usefulinc.com/ns/doap#> .\n"
+    "@prefix foaf:   <http://xmlns.com/foaf/0.1/> .\n"
+    "@prefix log:    <http://lv2plug.in/ns/ext/log#> .\n"
+    "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+    "@prefix patch:  <http://lv2plug.in/ns/ext/patch#> .\n"
+    "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+    "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+    "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
+    "@prefix rsz:    <http://lv2plug.in/ns/ext/resize-port#> .\n"
+    "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix time:   <http://lv2plug.in/ns/ext/time#> .\n"
+    "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
+    "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n"
+    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n"
+    "@prefix tsv:    <urn:vellacor:tessivar#> .\n";
+
+std::string port_class(PortKind kind) {
+    switch (kind) {
+        case PortKind::ControlIn: return "lv2:InputPort , lv2:ControlPort";
+        case PortKind::ControlOut: return "lv2:OutputPort , lv2:ControlPort";
+        case PortKind::AudioIn: return "lv2:InputPort , lv2:AudioPort";
+        case PortKind::AudioOut: return "lv2:OutputPort , lv2:AudioPort";
+        case PortKind::AtomIn: return "lv2:InputPort , atom:AtomPort";
+        case PortKind::AtomOut: return "lv2:OutputPort , atom:AtomPort";
+    }
+    return {};
+}
+
+void write_port(std::ostream& out, const PortDescription& p) {
+    out << "        a " << port_class(p.kind) << " ;\n";
+    out << "        lv2:index " << p.index << " ;\n";
+    out << "        lv2:symbol " << TurtleWriter::quoted(p.symbol) << " ;\n";
+    out << "        lv2:name " << TurtleWriter::quoted(p.name);
+    if (p.kind == PortKind::ControlIn || p.kind == PortKind::ControlOut) {
+        out << " ;\n        lv2:default " << TurtleWriter::number(p.default_value)
+            << " ;\n        lv2:minimum " << TurtleWriter::number(p.min)
+            << " ;\n        lv2:maximum " << TurtleWriter::number(p.max);
+        std::string props;
+        auto add = [&props](const char* prop) { props += props.empty() ? prop : std::string(" , ") + prop; };
+        if (p.integer) add("lv2:integer");
+        if (p.toggled) add("lv2:toggled");
+        if (p.hidden) add("pprops:notOnGUI");
+        if (p.not_automatic) add("pprops:notAutomatic");
+        if (!props.empty()) out << " ;\n        lv2:portProperty " << props;
+        if (!p.unit.empty()) out << " ;\n        units:unit " << p.unit;
+    }
+    if (p.kind == PortKind::AtomIn) {
+        out << " ;\n        atom:bufferType atom:Sequence"
+               " ;\n        atom:supports time:Position , patch:Message"
+               " ;\n        lv2:designation lv2:control"
+               " ;\n        lv2:portProperty lv2:connectionOptional";
+    }
+    if (p.kind == PortKind::AtomOut) {
+        out << " ;\n        atom:bufferType atom:Sequence"
+               " ;\n        atom:supports patch:Message"
+               " ;\n        lv2:designation lv2:control"
+               " ;\n        rsz:minimumSize " << kNotifyMinimumSize
+            << " ;\n        lv2:portProperty lv2:connectionOptional";
+    }
+    if (!p.comment.empty()) out << " ;\n        rdfs:comment " << TurtleWriter::quoted(p.comment);
+    out << "\n";
+}
+
+}  // namespace
+
+TurtleWriter::TurtleWriter(const PortTable& table, BundleFiles files) : table_(table), files_(std::move(files)) {}
+
+std::string TurtleWriter::number(float value) {
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string TurtleWriter::quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string TurtleWriter::manifest() const {
+    std::ostringstream out;
+    out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+    out << "<" << kPluginUri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << files_.plugin_binary
+        << "> ;\n    rdfs:seeAlso <" << files_.plugin_ttl << "> .\n";
+    if (!files_.ui_binary.empty()) {
+        out << "\n<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << files_.ui_binary
+            << "> ;\n    rdfs:seeAlso <" << files_.plugin_ttl << "> .\n";
+    }
+    return out.str();
+}
+
+std::string TurtleWriter::plugin_description() const {
+    std::ostringstream out;
+    out << kPrefixes << "\n";
+    out << "tsv:bitmapL\n    a lv2:Parameter ;\n    rdfs:label \"Bitmap L\" ;\n    rdfs:range atom:Path ;\n"
+           "    rdfs:comment \"PNG image whose columns drive the left channel's filter.\" .\n\n";
+    out << "tsv:bitmapR\n    a lv2:Parameter ;\n    rdfs:label \"Bitmap R\" ;\n    rdfs:range atom:Path ;\n"
+           "    rdfs:comment \"PNG image whose columns drive the right channel's filter.\" .\n\n";
+
+    if (!files_.ui_binary.empty()) {
+        out << "<" << kUiUri << ">\n"
+               "    a ui:X11UI ;\n"
+               "    lv2:requiredFeature urid:map ;\n"
+               "    lv2:optionalFeature ui:parent , ui:resize , ui:idleInterface ;\n"
+               "    lv2:extensionData ui:idleInterface , ui:showInterface ;\n"
+               "    ui:portNotification [\n"
+               "        ui:plugin <" << kPluginUri << "> ;\n"
+               "        lv2:symbol \"notify\" ;\n"
+               "        ui:protocol atom:eventTransfer ;\n"
+               "        ui:notifyType atom:Object\n"
+               "    ] , [\n"
+               "        ui:plugin <" << kPluginUri << "> ;\n"
+               "        lv2:symbol \"scan_l\" ;\n"
+               "        ui:protocol ui:floatProtocol\n"
+               "    ] , [\n"
+               "        ui:plugin <" << kPluginUri << "> ;\n"
+               "        lv2:symbol \"scan_r\" ;\n"
+               "        ui:protocol ui:floatProtocol\n"
+               "    ] .\n\n";
+    }
+
+    out << "<" << kPluginUri << ">\n"
+           "    a lv2:Plugin , lv2:DelayPlugin , doap:Project ;\n"
+           "    doap:name \"Tessivar\" ;\n"
+           "    doap:maintainer [ foaf:name \"Vellacor\" ] ;\n"
+           "    rdfs:comment \"Stereo delay whose feedback loops run through warped lattice filters "
+           "stepping through the columns of two bitmaps.\" ;\n"
+           "    lv2:minorVersion 0 ;\n"
+           "    lv2:microVersion 0 ;\n"
+           "    lv2:optionalFeature urid:map , work:schedule , log:log , opts:options ;\n"
+           "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
+           "    lv2:extensionData state:interface , work:interface ;\n"
+           "    patch:writable tsv:bitmapL , tsv:bitmapR ;\n";
+    if (!files_.ui_binary.empty()) out << "    ui:ui <" << kUiUri << "> ;\n";
+    out << "    lv2:port ";
+    const auto& ports = table_.ports();
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        out << "[\n";
+        write_port(out, ports[i]);
+        out << (i + 1 < ports.size() ? "    ] , " : "    ] .\n");
+    }
+    return out.str();
+}
+
+}  // namespace tsv::lv2

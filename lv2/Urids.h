@@ -1,0 +1,60 @@
+#pragma once
+// The URIDs the plug-in reads and writes, mapped once at instantiation.
+#include <lv2/urid/urid.h>
+
+namespace tsv::lv2 {
+
+struct Urids {
+    LV2_URID atom_Blank = 0;
+    LV2_URID atom_Chunk = 0;
+    LV2_URID atom_Double = 0;
+    LV2_URID atom_Float = 0;
+    LV2_URID atom_Int = 0;
+    LV2_URID atom_Long = 0;
+    LV2_URID atom_Object = 0;
+    LV2_URID atom_Path = 0;
+    LV2_URID atom_Sequence = 0;
+    LV2_URID atom_String = 0;
+    LV2_URID atom_Tuple = 0;
+    LV2_URID atom_URID = 0;
+    LV2_URID atom_Vector = 0;
+    LV2_URID atom_eventTransfer = 0;
+    LV2_URID bufsz_maxBlockLength = 0;
+    LV2_URID bufsz_nominalBlockLength = 0;
+    LV2_URID log_Error = 0;
+    LV2_URID log_Note = 0;
+    LV2_URID log_Trace = 0;
+    LV2_URID log_Warning = 0;
+    LV2_URID patch_Get = 0;
+    LV2_URID patch_Set = 0;
+    LV2_URID patch_property = 0;
+    LV2_URID patch_value = 0;
+    LV2_URID time_Position = 0;
+    LV2_URID time_bar = 0;
+    LV2_URID time_barBeat = 0;
+    LV2_URID time_beat = 0;
+    LV2_URID time_beatUnit = 0;
+    LV2_URID time_beatsPerBar = 0;
+    LV2_URID time_beatsPerMinute = 0;
+    LV2_URID time_speed = 0;
+    LV2_URID tsv_bitmapL = 0;
+    LV2_URID tsv_bitmapR = 0;
+    LV2_URID tsv_bitmapOperation = 0;
+    LV2_URID tsv_bitmapSave = 0;
+    LV2_URID tsv_bankExport = 0;
+    LV2_URID tsv_bankImport = 0;
+    LV2_URID tsv_bitmapPngL = 0;
+    LV2_URID tsv_bitmapPngR = 0;
+    LV2_URID tsv_message = 0;
+    LV2_URID tsv_parameterValues = 0;
+    // State keys.
+    LV2_URID tsv_Bitmap64L = 0;
+    LV2_URID tsv_Bitmap64R = 0;
+    LV2_URID tsv_bank = 0;
+
+    // Maps every URI with the host's map; leaves all zero when map is null.
+    void map_all(const LV2_URID_Map* map);
+    bool mapped() const { return atom_Sequence != 0; }
+};
+
+}  // namespace tsv::lv2

@@ -1,0 +1,65 @@
+#pragma once
+// Requests that run() hands to the worker and the results the worker hands back.
+// Both travel through the host's worker rings as plain bytes, so they are
+// trivially copyable; a request carries its path text right after its header.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lv2/PortIndex.h"
+
+namespace tsv::lv2 {
+
+enum class JobKind : std::uint32_t {
+    LoadBitmap = 1,       // channel, path
+    BitmapOperation = 2,  // channel, code
+    SaveBitmap = 3,       // channel, path
+    ExportBank = 4,       // path
+    ImportBank = 5,       // path
+    SendBitmaps = 6,      // channel -1 for both: PNG encodings for the UI
+    Log = 7,              // text: a message from run() for the host's log
+};
+
+struct JobHeader {
+    JobKind kind = JobKind::Log;
+    std::int32_t channel = 0;
+    std::int32_t code = 0;
+    std::uint32_t id = 0;
+    std::uint32_t text_length = 0;  // bytes of text after the header, without terminator
+};
+
+// A request as the worker sees it after checking its bytes.
+struct JobView {
+    JobHeader header;
+    std::string_view text;
+};
+
+inline constexpr std::size_t kResponseTextCapacity = 240;
+
+struct JobResult {
+    JobKind kind = JobKind::Log;
+    std::int32_t channel = 0;
+    std::uint32_t id = 0;
+    std::uint32_t ok = 0;
+    std::uint32_t has_values = 0;         // `values` holds the engine's parameters
+    float values[kParameterCount] = {};
+    char text[kResponseTextCapacity] = {};  // zero-terminated message for the UI and log
+};
+
+class WorkerJob {
+public:
+    // Writes header and text into `out` (capacity bytes); returns the byte count or 0
+    // when it does not fit.
+    static std::size_t encode(const JobHeader& header, std::string_view text, void* out, std::size_t capacity);
+
+    // Checks a request's bytes; false for anything malformed.
+    static bool decode(const void* data, std::size_t size, JobView& view);
+
+    // Checks a result's bytes; false for anything malformed.
+    static bool decode_result(const void* data, std::size_t size, JobResult& result);
+
+    // Copies text into the result's message, cut (with "...") to fit.
+    static void set_text(JobResult& result, std::string_view text);
+};
+
+}  // namespace tsv::lv2

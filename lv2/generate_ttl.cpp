@@ -1,0 +1,55 @@
+// tessivar_lv2_ttl: writes manifest.ttl and tessivar.ttl for the LV2 bundle from the
+// effect's own parameter table.
+//
+//   tessivar_lv2_ttl OUT_DIR RESOURCE_DIR PLUGIN_BINARY [UI_BINARY]
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <string>
+
+#include "engine/EffectTessivar.h"
+#include "lv2/PortTable.h"
+#include "lv2/TurtleWriter.h"
+#include "platform/bundle/BundleRegistry.h"
+
+namespace {
+
+bool write_file(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "tessivar_lv2_ttl: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) {
+        std::fprintf(stderr, "usage: tessivar_lv2_ttl OUT_DIR RESOURCE_DIR PLUGIN_BINARY [UI_BINARY]\n");
+        return 2;
+    }
+    const std::string out_dir = argv[1];
+    try {
+        // The effect loads its default bitmaps while it initialises.
+        REGISTER_BUNDLE(argv[2]);
+        vx::EffectTessivar effect;
+        effect.set_sample_rate(48000);
+        effect.init(2);
+
+        tsv::lv2::PortTable table(tsv::lv2::PortTable::read_parameters(effect));
+        tsv::lv2::BundleFiles files;
+        files.plugin_binary = argv[3];
+        if (argc == 5) files.ui_binary = argv[4];
+        tsv::lv2::TurtleWriter writer(table, files);
+        if (!write_file(out_dir + "/manifest.ttl", writer.manifest())) return 1;
+        if (!write_file(out_dir + "/" + files.plugin_ttl, writer.plugin_description())) return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tessivar_lv2_ttl: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lv2/WorkerJob.h"
+
+namespace tsv::lv2 {
+namespace {
+
+std::vector<unsigned char> encoded(JobKind kind, const std::string& text) {
+    std::vector<unsigned char> bytes(sizeof(JobHeader) + text.size() + 1);
+    JobHeader h;
+    h.kind = kind;
+    h.channel = 1;
+    h.code = 54;
+    h.id = 7;
+    EXPECT_EQ(WorkerJob::encode(h, text, bytes.data(), bytes.size()), bytes.size());
+    return bytes;
+}
+
+TEST(WorkerJob, RequestSurvivesTheRing) {
+    const auto bytes = encoded(JobKind::LoadBitmap, "/home/user/a b.png");
+    JobView view;
+    ASSERT_TRUE(WorkerJob::decode(bytes.data(), bytes.size(), view));
+    EXPECT_EQ(view.header.kind, JobKind::LoadBitmap);
+    EXPECT_EQ(view.header.channel, 1);
+    EXPECT_EQ(view.header.code, 54);
+    EXPECT_EQ(view.header.id, 7u);
+    EXPECT_EQ(view.text, "/home/user/a b.png");
+}
+
+TEST(WorkerJob, RefusesWhatDoesNotFit) {
+    unsigned char small[sizeof(JobHeader) + 4];
+    EXPECT_EQ(WorkerJob::encode(JobHeader{}, "abcd", small, sizeof small), 0u);  // no room for the terminator
+    EXPECT_EQ(WorkerJob::encode(JobHeader{}, "abc", small, sizeof small), sizeof small);
+}
+
+// Requests reach work() as bytes from the host; none of these may be taken.
+TEST(WorkerJob, RejectsMalformedRequests) {
+    const auto good = encoded(JobKind::ImportBank, "/tmp/bank.xml");
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"header only", std::vector<unsigned char>(good.begin(), good.begin() + sizeof(JobHeader))});
+    cases.push_back({"cut short", std::vector<unsigned char>(good.begin(), good.end() - 3)});
+    auto longer = good;
+    longer.push_back(0);
+    cases.push_back({"trailing bytes", longer});
+    auto unterminated = good;
+    unterminated.back() = 'x';
+    cases.push_back({"unterminated text", unterminated});
+    auto inner_zero = good;
+    inner_zero[sizeof(JobHeader) + 3] = 0;
+    cases.push_back({"zero inside the text", inner_zero});
+    auto bad_kind = good;
+    const std::uint32_t kind = 99;
+    std::memcpy(bad_kind.data(), &kind, sizeof kind);
+    cases.push_back({"unknown kind", bad_kind});
+
+    for (const auto& c : cases) {
+        JobView view;
+        EXPECT_FALSE(WorkerJob::decode(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size(), view)) << c.what;
+    }
+}
+
+TEST(WorkerJob, ResultTextIsCutToFitAndTerminated) {
+    JobResult r;
+    const std::string long_text(1000, 'a');
+    WorkerJob::set_text(r, long_text);
+    const std::string stored(r.text);
+    EXPECT_EQ(stored.size(), kResponseTextCapacity - 1);
+    EXPECT_EQ(stored.substr(stored.size() - 3), "...");
+
+    JobResult back;
+    r.kind = JobKind::SaveBitmap;
+    ASSERT_TRUE(WorkerJob::decode_result(&r, sizeof r, back));
+    EXPECT_EQ(std::string(back.text), stored);
+    EXPECT_FALSE(WorkerJob::decode_result(&r, sizeof r - 1, back));
+}
+
+}  // namespace
+}  // namespace tsv::lv2
