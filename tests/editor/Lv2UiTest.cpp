@@ -347,7 +347,7 @@ TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
         for (int x = 0; x < shot->width(); ++x)
             if (((shot->pixel(x, y) >> 8) & 0xff) < 100) ++dark;
     EXPECT_GT(dark, 500);
-    ASSERT_TRUE(shot->writePng(std::string(TSV_SOURCE_DIR) + "/docs/editor-about.png"));
+    ASSERT_TRUE(shot->writePng(std::string(TSV_BINARY_DIR) + "/editor-about.png"));   // docs/editor-about.png is a copy
 }
 
 #ifdef TSV_ABOUT_HELPER
@@ -366,12 +366,17 @@ TEST_F(Lv2UiTest, HtmlViewHandsWebLinksToTheLauncherOnly) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(runUntil([&] { return topLevelWindows(display_, parent_).size() == 1; }, 20000));
     const std::string id = std::to_string(topLevelWindows(display_, parent_)[0]);
-    runFor(1500);   // let the page load and lay out
+    // The page loads at its own pace (slowly on a busy machine): click the web link until
+    // the launcher has been started once, then the file link, which must start nothing.
+    bool opened = false;
+    for (int attempt = 0; attempt < 60 && !opened; ++attempt) {
+        xdotool({"mousemove", "--window", id, "100", "100", "click", "1"});   // the web link
+        opened = runUntil([&] { return !dir.read("opened").empty(); }, 1000);
+    }
+    ASSERT_TRUE(opened);
+    runFor(500);
     xdotool({"mousemove", "--window", id, "100", "300", "click", "1"});   // the file link
-    runFor(500);
-    xdotool({"mousemove", "--window", id, "100", "100", "click", "1"});   // the web link
-    ASSERT_TRUE(runUntil([&] { return !dir.read("opened").empty(); }, 10000));
-    runFor(500);
+    runFor(1500);
     EXPECT_EQ(dir.read("opened"), "1|https://vellacor.example.com/x\n");
     EXPECT_FALSE(view->poll());   // still showing the page
     view->terminate();
@@ -398,7 +403,7 @@ TEST_F(Lv2UiTest, ScreenshotOfTheEditor) {
     EXPECT_NE(shot->pixel(bx, by) & 0xffffff, 0xffffffu);
     const auto [rx, ry] = looperPoint(0, 100, 60);   // inside the region: start 76.8, end 140.8, y 51.2 .. 81.2
     EXPECT_GT((shot->pixel(rx, ry) >> 16) & 0xff, (shot->pixel(rx, ry) >> 8) & 0xff);
-    ASSERT_TRUE(shot->writePng(std::string(TSV_SOURCE_DIR) + "/docs/editor.png"));
+    ASSERT_TRUE(shot->writePng(std::string(TSV_BINARY_DIR) + "/editor.png"));   // docs/editor.png is a copy
 }
 
 }  // namespace
