@@ -19,13 +19,23 @@ constexpr auto relaxed = std::memory_order_relaxed;
 CBitmapArrayAnalyser::CBitmapArrayAnalyser(std::string name, std::unique_ptr<IBitmapHelper> image_helper)
     : id(std::move(name)), helper(std::move(image_helper)) {
     if (!helper) throw std::invalid_argument("CBitmapArrayAnalyser needs an image holder");
+    holder_has_image = helper->has_image();
+    holder_width = holder_has_image ? helper->get_width() : 0;
+    holder_height = holder_has_image ? helper->get_height() : 0;
 }
 
 CBitmapArrayAnalyser::~CBitmapArrayAnalyser() = default;
 
 void* CBitmapArrayAnalyser::get_device_bitmap() const { return helper->get_device_bitmap(); }
 const std::string& CBitmapArrayAnalyser::get_id() const { return id; }
-bool CBitmapArrayAnalyser::has_image() const { return helper->has_image(); }
+// The audio thread asks for the image and its size at every coefficient step while an
+// editor thread may be replacing the image in the holder. Every change of the image
+// passes through this analyser, so these answer what the holder held when it was
+// created or last changed, taken over under the lock that guards the grey array.
+bool CBitmapArrayAnalyser::has_image() const {
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return holder_has_image;
+}
 
 void CBitmapArrayAnalyser::load_image(long* data, long number) {
     helper->load_image(data, number);
@@ -43,8 +53,14 @@ void CBitmapArrayAnalyser::load_image_from_device_bitmap(void* bitmap) {
 }
 
 void CBitmapArrayAnalyser::save_image_to_file(const std::string& path) { helper->save_image_to_file(path); }
-unsigned long CBitmapArrayAnalyser::get_width() const { return helper->get_width(); }
-unsigned long CBitmapArrayAnalyser::get_height() const { return helper->get_height(); }
+unsigned long CBitmapArrayAnalyser::get_width() const {
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return holder_width;
+}
+unsigned long CBitmapArrayAnalyser::get_height() const {
+    boost::lock_guard<boost::mutex> lock(mutex);
+    return holder_height;
+}
 void CBitmapArrayAnalyser::fill_float_array(float* out, unsigned long size) { helper->fill_float_array(out, size); }
 
 std::string CBitmapArrayAnalyser::get_image_base64(unsigned long& width, unsigned long& height) {
@@ -133,8 +149,9 @@ void CBitmapArrayAnalyser::read_array_line(float* out, unsigned long count, floa
 }
 
 void CBitmapArrayAnalyser::fill_grey_array() {
-    const unsigned long width = helper->get_width();
-    const unsigned long height = helper->get_height();
+    const bool present = helper->has_image();
+    const unsigned long width = present ? helper->get_width() : 0;
+    const unsigned long height = present ? helper->get_height() : 0;
     const unsigned long size = width * height;
     std::unique_ptr<float[]> fresh;
     if (size > 0) {
@@ -143,6 +160,9 @@ void CBitmapArrayAnalyser::fill_grey_array() {
     }
     {
         boost::lock_guard<boost::mutex> lock(mutex);
+        holder_has_image = present;
+        holder_width = width;
+        holder_height = height;
         grey_width = static_cast<std::int32_t>(width);
         grey_height = static_cast<std::int32_t>(height);
         grey_array.swap(fresh);

@@ -94,6 +94,10 @@ private:
     std::atomic<float> bitmap_analysis{0.0f};
     std::unique_ptr<IBitmapHelper> helper;
     std::unique_ptr<float[]> grey_array;
+    // What the holder held at construction or at the last rebuild (guarded by mutex).
+    bool holder_has_image = false;
+    unsigned long holder_width = 0;
+    unsigned long holder_height = 0;
 };
 
 }  // namespace vxfx
