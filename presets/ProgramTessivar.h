@@ -4,6 +4,8 @@
 // texts; a text is freed when its last holder lets it go.
 #include <boost/shared_array.hpp>
 
+#include "presets/RelaxedValue.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -25,7 +27,7 @@ struct ProgramTessivar {
         0,   0,   0.2,  0,    0,                           // 50-54: sync, oversample, fadeout, anal warp
     };
 
-    T values[parameter_count];
+    RelaxedValue<T> values[parameter_count];   // written through from the audio thread
     I cc_numbers[parameter_count];
     char name[name_length + 1];               // the last byte is always zero
     boost::shared_array<char> bitmap_left;    // null reads as "#0"

@@ -74,7 +74,7 @@ TEST(ParameterTable, InitialValuesAreTheDefaultProgramClamped) {
     auto& e = *rig.effect;
     const vx::EffectTessivar::Program fresh;
     for (int i = 0; i < 55; ++i) {
-        const float expected = std::max(e.get_parameter_min(i), fresh.values[i]);
+        const float expected = std::max(e.get_parameter_min(i), float(fresh.values[i]));
         EXPECT_EQ(e.get_parameter(i), expected) << i;
         EXPECT_EQ(e.program(0).values[i], expected) << i;
     }
