@@ -167,15 +167,7 @@ void EffectTessivar::init(int channels) {
     control_block_length = SessionHelper<int>::instance().settings().control_block_length;
     if (control_block_length < 1) control_block_length = 1;
 
-    const float largest = static_cast<float>(4 * static_cast<long long>(sample_rate));
-    delay_left = std::make_unique<SmoothDelay<float>>(largest);
-    delay_right = std::make_unique<SmoothDelay<float>>(largest);
-    delay_left->clear();
-    delay_right->clear();
-    pre_delay_left = std::make_unique<SmoothDelay<float>>(largest);
-    pre_delay_right = std::make_unique<SmoothDelay<float>>(largest);
-    pre_delay_left->clear();
-    pre_delay_right->clear();
+    prepare_delay_lines();
 
     lattice_left = std::make_unique<Lattice>();
     lattice_right = std::make_unique<Lattice>();
@@ -187,6 +179,18 @@ void EffectTessivar::init(int channels) {
     step_phase = 0.0f;
     step_increment = 0.0f;
     reset();
+}
+
+void EffectTessivar::prepare_delay_lines() {
+    const float largest = static_cast<float>(4 * static_cast<long long>(sample_rate));
+    delay_left = std::make_unique<SmoothDelay<float>>(largest);
+    delay_right = std::make_unique<SmoothDelay<float>>(largest);
+    delay_left->clear();
+    delay_right->clear();
+    pre_delay_left = std::make_unique<SmoothDelay<float>>(largest);
+    pre_delay_right = std::make_unique<SmoothDelay<float>>(largest);
+    pre_delay_left->clear();
+    pre_delay_right->clear();
 }
 
 void EffectTessivar::reset() {

@@ -104,6 +104,12 @@ public:
     // step_counter to 0. `coefficients` must hold 80 values.
     static void step_coefficients(float* coefficients, long& step_counter, int count, BitmapArrayObject source);
 
+    // Sizes the four delay lines for four seconds at the current sample rate, replacing
+    // (and clearing) the ones there were. `init` calls it; the host shell calls it again
+    // when the host initialises it at another rate than the one it was created with.
+    // Allocates: never call it while audio is processed.
+    void prepare_delay_lines();
+
     // Timing (audio thread).
     void update_syncs();
     float calculate_step_time(float seconds, StepTimeUnit unit);

@@ -72,6 +72,25 @@ fxtsvr::~fxtsvr() {
 
 std::uint32_t fxtsvr::Version() { return kVersion; }
 
+// The engine was built at the rate the component had when it was created, before the
+// host set its formats. A host that initialises at another rate gets the engine moved to
+// that rate, with delay lines that hold four seconds at it; otherwise every time in
+// seconds would be off by the ratio of the rates, and long delays would be cut short.
+au::OSStatus fxtsvr::Initialize() {
+    const au::OSStatus status = AU2chEffectBase::Initialize();
+    if (status != au::noErr) return status;
+    const double rate = GetSampleRate();
+    const unsigned long wanted = rate <= 0.0 ? 0ul
+                                 : rate >= 4294967295.0 ? 4294967295ul
+                                                        : static_cast<unsigned long>(rate);
+    if (wanted >= 1 && wanted != engine->get_sample_rate()) {
+        engine->set_sample_rate(wanted);
+        engine->prepare_delay_lines();
+        engine->reset();
+    }
+    return status;
+}
+
 bool fxtsvr::SupportsTail() { return false; }
 
 std::uint32_t fxtsvr::SupportedNumChannels(const AUChannelInfo** outInfo) {

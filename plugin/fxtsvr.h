@@ -54,6 +54,7 @@ public:
     ~fxtsvr() override;
 
     std::uint32_t Version() override;
+    au::OSStatus Initialize() override;
     au::OSStatus GetPropertyInfo(au::AudioUnitPropertyID id, au::AudioUnitScope scope, au::AudioUnitElement element,
                                  std::uint32_t& outDataSize, bool& outWritable) override;
     au::OSStatus GetProperty(au::AudioUnitPropertyID id, au::AudioUnitScope scope, au::AudioUnitElement element,

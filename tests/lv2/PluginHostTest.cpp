@@ -102,8 +102,10 @@ void load_bitmap(LilvTestHost& host, int channel, const std::string& path) {
 
 // Renders silence first (the delay glides to its setting), then an impulse; the
 // index of the first echo sample after the impulse.
-std::size_t echo_onset(LilvTestHost& host, double rate, double seconds) {
-    render(host, burst(static_cast<std::size_t>(rate), 0), {512});
+// The delay glides to a new time at a bounded speed: `settle` seconds of silence first let
+// it arrive before the impulse.
+std::size_t echo_onset(LilvTestHost& host, double rate, double seconds, double settle = 1.0) {
+    render(host, burst(static_cast<std::size_t>(rate * settle), 0), {512});
     Stereo in = burst(static_cast<std::size_t>(rate * (seconds + 0.5)), 0);
     in.l[0] = in.r[0] = 1.0f;
     const Stereo out = render(host, in, {512});
@@ -126,17 +128,17 @@ TEST(Lv2Instance, EchoesOnTimeAtEveryHostRate) {
     }
 }
 
-// The longest delay at the highest rate. The component sizes its delay lines once,
-// when it is constructed, at the platform's default rate of 44100 Hz, before any
-// host rate is known; above that rate the longest delays are cut short.
-TEST(Lv2Instance, DISABLED_LongestDelayAtHighRates) {
+// The longest delays at high rates: the component is created before the host's rate
+// is known, and moves its delay lines to that rate when it is initialised.
+TEST(Lv2Instance, LongestDelayAtHighRates) {
     for (double rate : {96000.0, 192000.0}) {
         HostOptions options;
         options.sample_rate = rate;
         LilvTestHost host(options);
         host.set_control("delay_l", 3.5f);
         host.set_control("delay_r", 3.5f);
-        EXPECT_EQ(echo_onset(host, rate, 3.5), static_cast<std::size_t>(rate * 3.5)) << "at " << rate << " Hz";
+        // From the initial 0.25 s the glide takes a little over 4 s to reach 3.5 s.
+        EXPECT_EQ(echo_onset(host, rate, 3.5, 6.0), static_cast<std::size_t>(rate * 3.5)) << "at " << rate << " Hz";
     }
 }
 

@@ -159,11 +159,14 @@ TEST_F(RenderTest, StepTimeLocksToTheHostsTempo) {
     EXPECT_FLOAT_EQ(engine().get_step_increment(), float(1.0 / (3 * 1653.75 - 1.0)));
 }
 
-TEST_F(RenderTest, HostRateReachesTheEngineThroughTheTimeRecord) {
+// The component is created at its default rate; the host's rate reaches the engine when
+// the host initialises the component, and through the time record when it reports
+// musical time.
+TEST_F(RenderTest, HostRateReachesTheEngine) {
     open(48000.0);
-    EXPECT_EQ(engine().get_sample_rate(), 44100ul) << "built at the rate the component had when opened";
+    EXPECT_EQ(engine().get_sample_rate(), 48000ul) << "moved to the host's rate at initialisation";
     ASSERT_EQ(render(64), noErr);
-    EXPECT_EQ(engine().get_sample_rate(), 44100ul) << "no musical time, no new record";
+    EXPECT_EQ(engine().get_sample_rate(), 48000ul);
     ASSERT_EQ(host->set_host_callbacks(true, true), noErr);
     ASSERT_EQ(render(64), noErr);
     EXPECT_EQ(engine().get_sample_rate(), 48000ul);
