@@ -173,7 +173,7 @@ private:
     float sample_rate = 44100.0f;
     float step_phase = 0.0f;
     float step_increment = 0.0f;
-    float parameter_values[parameter_count] = {};
+    RelaxedValue<float> parameter_values[parameter_count];   // written by hosts and editors while audio runs
     float time_constant_coefficients[parameter_count] = {};
     float time_constant_values[parameter_count] = {};
     float tone_lowpass_left = 0.0f;
