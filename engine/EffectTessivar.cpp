@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "bitmap/CPngBitmapHelper.h"
+#include "dsp/CUnitWIIRLatticePair.h"
 #include "dsp/FastLog10.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
@@ -728,10 +729,23 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     float low_l = tone_lowpass_left, low_r = tone_lowpass_right;
     float tone_l = tone_output_left, tone_r = tone_output_right;
 
+    // A lattice output enters the next sample's dynamics stage, which squares it: from
+    // 2^64 on, its level detector would become infinite and then not a number, and the
+    // loop would hold that state. The lattices treat such an output as a runaway of
+    // their recursion and start again from rest.
+    constexpr float loop_output_limit = 0x1.fffffep+63f;   // the largest float below 2^64
+    lat_l.outputLimit = loop_output_limit;
+    lat_r.outputLimit = loop_output_limit;
+
+    // Both lattices in one pass; it takes their contributions anew after each
+    // control block's coefficient update.
+    usp::CUnitWIIRLatticePair<float, 101l> lattices(lat_l, lat_r);
+
     const int block = control_block_length;
     for (int start = 0; start < frames; start += block) {
         const int end = std::min(frames, start + block);
         run_control_block(settings, warp_l, warp_r);
+        lattices.prepare();
         for (int i = start; i < end; ++i) {
             const float in_l = in_left[i];
             const float in_r = in_right[i];
@@ -776,9 +790,10 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
 
             // The matrix: the right delay takes the left lattice output of this sample.
             const float d_l = del_l.tick((tone_l * fb_ll + tone_r * fb_rl) + a_l);
-            const float y_l = lat_l.tick(d_l);
-            const float d_r = del_r.tick((tone_r * fb_rr + y_l * fb_lr) + a_r);
-            const float y_r = lat_r.tick(d_r);
+            float y_l, y_r;
+            lattices.tick(
+                d_l, [&](float left_output) { return del_r.tick((tone_r * fb_rr + left_output * fb_lr) + a_r); },
+                y_l, y_r);
 
             out_left[i] = clip_output(((y_l - in_l) * mix + in_l) * out);
             out_right[i] = clip_output(((y_r - in_r) * mix + in_r) * out);

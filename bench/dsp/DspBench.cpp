@@ -2,6 +2,7 @@
 // dependent float operations that bound the lattice recursion.
 
 #include "dsp/CUnitWIIRLattice.h"
+#include "dsp/CUnitWIIRLatticePair.h"
 #include "dsp/SmoothDelay.h"
 #include "dsp/os2Distort.h"
 
@@ -54,6 +55,93 @@ void BM_LatticeTick(benchmark::State& state)
     perSample(state, kBlock);
 }
 BENCHMARK(BM_LatticeTick)->Arg(2)->Arg(15)->Arg(80);
+
+using Lattice = usp::CUnitWIIRLattice<float, 101l>;
+
+// A lattice set up as in BM_LatticeTick; `seed` varies the coefficients.
+std::unique_ptr<Lattice> benchLattice(long order, unsigned seed)
+{
+    auto lattice = std::make_unique<Lattice>();
+    lattice->setOrder(order);
+    lattice->warp = 0.5f;
+    lattice->resonance = 0.95f;
+    lattice->glide = 0.0f;
+    std::vector<float> k = noise(80 + static_cast<int>(seed), 0.6f);
+    lattice->setTargetReflectionCoefficients(k.data() + seed, 80);
+    lattice->tickCoefficients();
+    return lattice;
+}
+
+// The same recursion with each sample's contribution formed during the previous
+// sample's state pass.
+void BM_LatticeTickAhead(benchmark::State& state)
+{
+    auto lattice = benchLattice(static_cast<long>(state.range(0)), 0);
+    const std::vector<float> in = noise(kBlock, 0.1f);
+    float ahead = lattice->contribution();
+    for (auto _ : state) {
+        for (int i = 0; i < kBlock; ++i)
+            benchmark::DoNotOptimize(lattice->tickAhead(in[static_cast<std::size_t>(i)], ahead));
+    }
+    perSample(state, kBlock);
+}
+BENCHMARK(BM_LatticeTickAhead)->Arg(2)->Arg(15)->Arg(80);
+
+// Two lattices of equal order in one pass, the right input taking the left output
+// as in the effect's loop. per_sample is the time per stereo sample.
+void BM_LatticePairTick(benchmark::State& state)
+{
+    const long order = static_cast<long>(state.range(0));
+    auto left = benchLattice(order, 0);
+    auto right = benchLattice(order, 7);
+    usp::CUnitWIIRLatticePair<float, 101l> pair(*left, *right);
+    const std::vector<float> inLeft = noise(kBlock, 0.1f);
+    const std::vector<float> inRight = noise(kBlock + 1, 0.1f);
+    for (auto _ : state) {
+        for (int i = 0; i < kBlock; ++i) {
+            const float xr = inRight[static_cast<std::size_t>(i)];
+            float yl, yr;
+            pair.tick(inLeft[static_cast<std::size_t>(i)], [xr](float l) { return xr + 1e-3f * l; }, yl, yr);
+            benchmark::DoNotOptimize(yl);
+            benchmark::DoNotOptimize(yr);
+        }
+    }
+    perSample(state, kBlock);
+}
+BENCHMARK(BM_LatticePairTick)->Arg(2)->Arg(15)->Arg(80);
+
+// The dependency-chain bound of the lattice at order N: per sample, the chain of
+// dependent operations that links one output to the next, with nothing else. It
+// closes the loop (add, multiply), forms state 0 (add), passes N - 1 stages (per
+// stage the state pass's multiply and four additions) and the last prediction stage
+// (multiply, subtract, multiply, add): 5N + 2 operations, N + 2 of them multiplies.
+// A lattice's time per sample divided by this is its distance from the bound on
+// this machine at this moment.
+void BM_LatticeChainBound(benchmark::State& state)
+{
+    const int order = static_cast<int>(state.range(0));
+    const std::vector<float> a = noise(kBlock, 0.5f);
+    const std::vector<float> c = noise(kBlock + 1, 0.5f);
+    float lambda = 0.5f;
+    float gain = 0.9f;
+    benchmark::DoNotOptimize(lambda);
+    benchmark::DoNotOptimize(gain);
+    float x = 0.1f;
+    for (auto _ : state) {
+        for (int i = 0; i < kBlock; ++i) {
+            const float* ai = a.data() + (i % 64);
+            const float* ci = c.data() + (i % 64);
+            float b = (x + ai[0]) * gain + ci[0];
+            for (int j = 1; j < order; ++j)
+                b = (((b * lambda + ai[j]) + ci[j]) - ai[j + 1]) + ci[j + 1];
+            const float t = b * lambda - ci[1];
+            x = t * gain + ai[1];
+            benchmark::DoNotOptimize(x);
+        }
+    }
+    perSample(state, kBlock);
+}
+BENCHMARK(BM_LatticeChainBound)->Arg(2)->Arg(15)->Arg(80);
 
 void BM_Os2DistortProcess(benchmark::State& state)
 {

@@ -166,6 +166,69 @@ TEST(CUnitWIIRLatticeTick, SilenceDecaysWithoutDenormals)
     EXPECT_LT(std::fabs(f->lastOutput), 1e-8f);
 }
 
+// y = x + 0.75 y[n-1] + 0.5 y[n-2] has a pole at 1.175: its impulse response grows
+// until the recursion runs away.
+TEST(CUnitWIIRLatticeTick, RunawayRecursionStartsAgainFromRest)
+{
+    for (float limit : {std::numeric_limits<float>::max(), 1e6f}) {
+        SCOPED_TRACE(limit);
+        auto f = makeLattice();
+        freeze(*f, 0.0f);
+        f->coefficients[0] = 1.5f;
+        f->coefficients[1] = 0.5f;
+        f->tickCoefficients();
+        f->outputLimit = limit;
+        const std::vector<float> y = impulseResponse(*f, 1000);
+
+        std::size_t runaway = 1;
+        while (runaway < y.size() && y[runaway] != 0.0f)
+            ++runaway;
+        ASSERT_LT(runaway, y.size());
+        EXPECT_GT(std::fabs(y[runaway - 1]), limit / 2.0f);
+        for (float v : y)
+            ASSERT_LE(std::fabs(v), limit);
+        EXPECT_EQ(f->runawayCount, 1u);
+        // From rest and without input nothing more comes out...
+        for (std::size_t n = runaway; n < y.size(); ++n)
+            ASSERT_EQ(y[n], 0.0f) << n;
+        for (int i = 0; i < f->capacity; ++i) {
+            EXPECT_EQ(f->stateA[i], 0.0f);
+            EXPECT_EQ(f->stateB[i], 0.0f);
+        }
+        // ...and with the coefficients kept, a new impulse starts the same response.
+        EXPECT_EQ(f->coefficients[0], 1.5f);
+        const std::vector<float> again = impulseResponse(*f, static_cast<int>(runaway));
+        EXPECT_EQ(again, std::vector<float>(y.begin(), y.begin() + static_cast<long>(runaway)));
+    }
+}
+
+TEST(CUnitWIIRLatticeTick, InputThatIsNotANumberIsDropped)
+{
+    auto setUp = [](Lattice& f) {
+        setOrderQuietly(f, 6);
+        f.warp = 0.5f;
+        f.glide = 0.0f;
+        const std::vector<float> k{0.3f, -0.2f, 0.25f, 0.1f, -0.15f, 0.05f};
+        f.setTargetReflectionCoefficients(k.data(), 6);
+        f.tickCoefficients();
+        f.denormalOffset = 0.0f;
+    };
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        auto f = makeLattice();
+        setUp(*f);
+        for (int n = 0; n < 20; ++n)
+            f->tick(n % 2 == 0 ? 0.3f : -0.2f);
+        EXPECT_EQ(f->tick(bad), 0.0f);
+        EXPECT_EQ(f->lastOutput, 0.0f);
+        EXPECT_EQ(f->runawayCount, 1u);
+        // Afterwards the filter goes on as one that starts at rest.
+        auto fresh = makeLattice();
+        setUp(*fresh);
+        EXPECT_EQ(impulseResponse(*f, 50), impulseResponse(*fresh, 50));
+    }
+}
+
 TEST(CUnitWIIRLatticeConstruction, StartsAtRestWithOneGlideStepTaken)
 {
     auto f = makeLattice();

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <png++/png.hpp>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "tests/engine/EngineRig.h"
 
@@ -163,6 +168,84 @@ TEST(LoopStages, ExtremeSettingsStayFiniteAndClipped) {
         }
         EXPECT_NE(rig.effect->get_parameter(32), 0.35f);   // the scan moved
     }
+}
+
+// With rough coefficient lines (a grey-noise image), full resonance and no smoothing
+// the order-80 lattices run away within a second; the loop must stay finite, and once
+// the settings are tame again it must come back without a reset.
+TEST(LoopStages, RunawayLatticesRecoverWithoutReset) {
+    EngineRig rig;
+    vxfx::CPngBitmapHelper holder;
+    auto image = std::make_unique<vxfx::RgbImage>(256, 80);
+    std::mt19937 grey(7u);
+    for (unsigned y = 0; y < 80; ++y)
+        for (unsigned x = 0; x < 256; ++x) {
+            const auto level = static_cast<png::byte>(grey() % 256);
+            (*image)[y][x] = png::rgb_pixel(level, level, level);
+        }
+    holder.set_image(std::move(image));
+    unsigned long width = 0, height = 0;
+    const std::string noise_image = holder.get_image_base64(width, height);
+    rig.effect->set_bitmap64(0, noise_image.c_str());
+    rig.effect->set_bitmap64(1, noise_image.c_str());
+
+    rig.set(kResonanceL, 0.9f);
+    rig.set(kResonanceR, 0.9f);
+    rig.set(kTimeConstant, 0.0f);
+    rig.set(kFilterOrder, 80.0f);
+    rig.set(kStepTime, 0.02f);
+    for (int p = 0; p < 4; ++p) rig.set(kFeedbackLL + p, 0.9f);
+    rig.set(kMix, 1.0f);
+    rig.set(kOut, 1.0f);
+
+    StereoSignal in(441);
+    unsigned seed = 99u;
+    auto next_input = [&] {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            in.left[i] = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+            in.right[i] = 0.5f * in.left[i];
+        }
+    };
+    auto expect_finite_loop = [&](int block) {
+        for (int ch = 0; ch < 2; ++ch) {
+            const auto& lattice = rig.effect->lattice(ch);
+            for (int i = 0; i < lattice.capacity; ++i)
+                ASSERT_TRUE(std::isfinite(lattice.stateA[i]) && std::isfinite(lattice.stateB[i])) << block << " " << ch;
+            const os2Distort& dynamics = rig.effect->dynamics(ch);
+            ASSERT_TRUE(std::isfinite(dynamics.envelope) && std::isfinite(dynamics.gain)) << block << " " << ch;
+        }
+    };
+
+    for (int block = 0; block < 200; ++block) {   // 2 s
+        next_input();
+        rig.process(in);
+        expect_finite_loop(block);
+        if (HasFatalFailure()) return;
+    }
+    // The settings did drive the recursions away.
+    EXPECT_GT(rig.effect->lattice(0).runawayCount + rig.effect->lattice(1).runawayCount, 0u);
+
+    // Tame settings: once the delays have given back what they held (a second), the
+    // wet signal is there and no longer held at the clip level.
+    rig.set(kResonanceL, 0.3f);
+    rig.set(kResonanceR, 0.3f);
+    rig.set(kTimeConstant, 0.2f);
+    for (int p = 0; p < 4; ++p) rig.set(kFeedbackLL + p, 0.0f);
+    double energy = 0.0;
+    for (int block = 0; block < 150; ++block) {
+        next_input();
+        const StereoSignal out = rig.process(in);
+        expect_finite_loop(block);
+        if (HasFatalFailure()) return;
+        if (block < 100) continue;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_LT(std::fabs(out.left[i]), 2.0f) << block << " " << i;
+            ASSERT_LT(std::fabs(out.right[i]), 2.0f) << block << " " << i;
+            energy += static_cast<double>(out.left[i]) * out.left[i];
+        }
+    }
+    EXPECT_GT(energy / (50.0 * 441.0), 1e-3);
 }
 
 }  // namespace

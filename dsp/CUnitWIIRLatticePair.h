@@ -1,0 +1,152 @@
+#pragma once
+// The two lattices of a stereo loop, run sample by sample in one pass.
+//
+// Each lattice's recursion is a long chain of dependent operations, and the two
+// chains do not depend on each other within a sample: the right input may take the
+// left output, but that only enters the right recursion where it starts. With both
+// filters' stages interleaved in one loop (when their orders are equal) the processor
+// runs the two chains side by side. Each lattice also forms the next sample's
+// contribution while its new states are written (CUnitWIIRLattice::tickAhead), so
+// that sample follows sample without waiting for the end of a pass.
+//
+// The two state passes run as one over FloatPair, the left and right value of each
+// quantity side by side.
+//
+// The results are exactly those of left.tick(xLeft) followed by
+// right.tick(rightInput(yLeft)).
+
+#include "dsp/CUnitWIIRLattice.h"
+#include "dsp/FloatPair.h"
+#include "dsp/WIIRLatticeStages.h"
+
+#include <cstdint>
+#include <type_traits>
+
+namespace usp {
+
+template <typename T, long MaxOrder>
+class CUnitWIIRLatticePair {
+    static_assert(std::is_same_v<T, float>, "the side-by-side pass works on float pairs");
+
+public:
+    using Lattice = CUnitWIIRLattice<T, MaxOrder>;
+
+    // Two distinct lattices, owned by the caller; they must outlive the pair.
+    CUnitWIIRLatticePair(Lattice& left, Lattice& right);
+
+    CUnitWIIRLatticePair(const CUnitWIIRLatticePair&) = delete;
+    CUnitWIIRLatticePair& operator=(const CUnitWIIRLatticePair&) = delete;
+
+    // Takes both lattices' contributions of the coming sample. Needed again after
+    // anything but the pair has changed a lattice's states, coefficients, warp,
+    // allpassGain or order (tickCoefficients, setOrder, reset).
+    void prepare();
+
+    // One sample of both lattices: yLeft from xLeft, then yRight from
+    // rightInput(yLeft), which is called exactly once and must not use the lattices.
+    template <typename RightInput>
+    void tick(T xLeft, RightInput&& rightInput, T& yLeft, T& yRight);
+
+private:
+    // Both state passes of a sample with outputs yLeft and yRight (unflushed).
+    void writeStates(T yLeft, T yRight);
+
+    Lattice& left;
+    Lattice& right;
+    T aheadLeft = T(0);
+    T aheadRight = T(0);
+};
+
+template <typename T, long MaxOrder>
+CUnitWIIRLatticePair<T, MaxOrder>::CUnitWIIRLatticePair(Lattice& leftLattice, Lattice& rightLattice)
+    : left(leftLattice), right(rightLattice)
+{
+    prepare();
+}
+
+template <typename T, long MaxOrder>
+void CUnitWIIRLatticePair<T, MaxOrder>::prepare()
+{
+    const std::int32_t n = left.order;
+    if (n != right.order) {
+        aheadLeft = left.contribution();
+        aheadRight = right.contribution();
+        return;
+    }
+    // Both predictions side by side, as in CUnitWIIRLattice::contribution.
+    const T* const kl = left.coefficients;
+    const T* const prevl = left.stateToggle ? left.stateA : left.stateB;
+    const T* const kr = right.coefficients;
+    const T* const prevr = right.stateToggle ? right.stateA : right.stateB;
+    WIIRLatticeStages<FloatPair> s(FloatPair(left.warp, right.warp), FloatPair(left.allpassGain, right.allpassGain),
+                                   FloatPair(left.denormalOffset, right.denormalOffset));
+    FloatPair k = FloatPair::load(kl, kr);
+    s.predictFirst(FloatPair::load(prevl, prevr), k);
+    for (std::int32_t i = 1; i < n; ++i) {
+        const FloatPair kPrev = k;
+        k = FloatPair::load(kl + i, kr + i);
+        s.predictStage(FloatPair::load(prevl + i, prevr + i), k, kPrev);
+    }
+    aheadLeft = s.acc.left();
+    aheadRight = s.acc.right();
+}
+
+template <typename T, long MaxOrder>
+template <typename RightInput>
+inline void CUnitWIIRLatticePair<T, MaxOrder>::tick(T xLeft, RightInput&& rightInput, T& yLeft, T& yRight)
+{
+    const T rawLeft = (xLeft + aheadLeft) * left.loopGain;
+    if (left.order != right.order || !left.withinLimit(rawLeft)) {
+        // Unequal orders, or a left runaway: one whole tick after the other.
+        yLeft = left.tickAhead(xLeft, aheadLeft);
+        yRight = right.tickAhead(rightInput(yLeft), aheadRight);
+        return;
+    }
+    yLeft = left.recordOutput(rawLeft);
+    const T xRight = rightInput(yLeft);
+    const T rawRight = (xRight + aheadRight) * right.loopGain;
+    if (!right.withinLimit(rawRight)) {
+        // tickAhead forms the same left output again from the same values.
+        left.tickAhead(xLeft, aheadLeft);
+        yRight = right.tickAhead(xRight, aheadRight);
+        return;
+    }
+    yRight = right.recordOutput(rawRight);
+    writeStates(rawLeft, rawRight);
+}
+
+template <typename T, long MaxOrder>
+inline void CUnitWIIRLatticePair<T, MaxOrder>::writeStates(T yLeft, T yRight)
+{
+    // Each stage's new states, then the next sample's prediction through that stage.
+    const std::int32_t n = left.order;
+    const T* __restrict const kl = left.coefficients;
+    const T* __restrict const prevl = left.stateToggle ? left.stateA : left.stateB;
+    T* __restrict const nextl = left.stateToggle ? left.stateB : left.stateA;
+    const T* __restrict const kr = right.coefficients;
+    const T* __restrict const prevr = right.stateToggle ? right.stateA : right.stateB;
+    T* __restrict const nextr = right.stateToggle ? right.stateB : right.stateA;
+
+    WIIRLatticeStages<FloatPair> s(FloatPair(left.warp, right.warp), FloatPair(left.allpassGain, right.allpassGain),
+                                   FloatPair(left.denormalOffset, right.denormalOffset));
+    FloatPair a = FloatPair::load(prevl, prevr);
+    FloatPair k = FloatPair::load(kl, kr);
+    FloatPair b = s.stateFirst(a, FloatPair(yLeft, yRight));
+    b.store(nextl, nextr);
+    s.predictFirst(b, k);
+    for (std::int32_t j = 1; j < n; ++j) {
+        const FloatPair aPrev = a;
+        const FloatPair kPrev = k;
+        a = FloatPair::load(prevl + j, prevr + j);
+        k = FloatPair::load(kl + j, kr + j);
+        b = s.stateStage(aPrev, a, kPrev);
+        b.store(nextl + j, nextr + j);
+        s.predictStage(b, k, kPrev);
+    }
+    aheadLeft = s.acc.left();
+    aheadRight = s.acc.right();
+    left.endStates();
+    right.endStates();
+}
+
+}  // namespace usp

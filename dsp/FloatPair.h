@@ -1,0 +1,67 @@
+#pragma once
+// Two floats, a left and a right channel's value, computed side by side. Every
+// operation acts on each of the two as the plain float operation does, with the same
+// rounding, so a loop over FloatPair gives exactly the results of the same loop run
+// once per channel over float. With SSE2 the two values share one register and each
+// operation is one instruction for both.
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace usp {
+
+class FloatPair {
+public:
+    // Both values v.
+    explicit FloatPair(float v) : FloatPair(v, v) {}
+
+#if defined(__SSE2__)
+    FloatPair(float left, float right) : v_(_mm_unpacklo_ps(_mm_set_ss(left), _mm_set_ss(right))) {}
+
+    static FloatPair load(const float* left, const float* right)
+    {
+        return FloatPair(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
+    }
+    void store(float* left, float* right) const
+    {
+        _mm_store_ss(left, v_);
+        _mm_store_ss(right, _mm_shuffle_ps(v_, v_, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    float left() const { return _mm_cvtss_f32(v_); }
+    float right() const { return _mm_cvtss_f32(_mm_shuffle_ps(v_, v_, _MM_SHUFFLE(1, 1, 1, 1))); }
+
+    // The two upper lanes stay 0 through every operation.
+    friend FloatPair operator+(FloatPair a, FloatPair b) { return FloatPair(_mm_add_ps(a.v_, b.v_)); }
+    friend FloatPair operator-(FloatPair a, FloatPair b) { return FloatPair(_mm_sub_ps(a.v_, b.v_)); }
+    friend FloatPair operator*(FloatPair a, FloatPair b) { return FloatPair(_mm_mul_ps(a.v_, b.v_)); }
+    // Flips the sign bits, as float negation does.
+    friend FloatPair operator-(FloatPair a) { return FloatPair(_mm_xor_ps(a.v_, _mm_set1_ps(-0.0f))); }
+
+private:
+    explicit FloatPair(__m128 v) : v_(v) {}
+    __m128 v_;
+#else
+    FloatPair(float left, float right) : l_(left), r_(right) {}
+
+    static FloatPair load(const float* left, const float* right) { return FloatPair(*left, *right); }
+    void store(float* left, float* right) const
+    {
+        *left = l_;
+        *right = r_;
+    }
+    float left() const { return l_; }
+    float right() const { return r_; }
+
+    friend FloatPair operator+(FloatPair a, FloatPair b) { return FloatPair(a.l_ + b.l_, a.r_ + b.r_); }
+    friend FloatPair operator-(FloatPair a, FloatPair b) { return FloatPair(a.l_ - b.l_, a.r_ - b.r_); }
+    friend FloatPair operator*(FloatPair a, FloatPair b) { return FloatPair(a.l_ * b.l_, a.r_ * b.r_); }
+    friend FloatPair operator-(FloatPair a) { return FloatPair(-a.l_, -a.r_); }
+
+private:
+    float l_;
+    float r_;
+#endif
+};
+
+}  // namespace usp
