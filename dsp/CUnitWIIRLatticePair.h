@@ -1,13 +1,14 @@
 #pragma once
 // The two lattices of a stereo loop, run sample by sample in one pass.
 //
-// Each lattice's recursion is a long chain of dependent operations, and the two
-// chains do not depend on each other within a sample: the right input may take the
-// left output, but that only enters the right recursion where it starts. With both
-// filters' stages interleaved in one loop (when their orders are equal) the processor
-// runs the two chains side by side. Each lattice also forms the next sample's
-// contribution while its new states are written (CUnitWIIRLattice::tickAhead), so
-// that sample follows sample without waiting for the end of a pass.
+// Each lattice's recursion is a long chain of dependent operations. Within a sample
+// the two chains meet only where the right input takes the left output: the left
+// output is formed first, the right loop is closed with it, and from there the two
+// state passes are independent. With both passes' stages interleaved in one loop
+// (when the orders are equal) the processor runs the two chains side by side. Each
+// lattice also forms the next sample's contribution while its new states are written
+// (CUnitWIIRLattice::tickAhead), so that sample follows sample without waiting for
+// the end of a pass.
 //
 // The two state passes run as one over FloatPair, the left and right value of each
 // quantity side by side.
