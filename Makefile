@@ -23,7 +23,7 @@ demo: deps build
 	$(BUILD)/cli/tessivar demo demo.wav
 
 test: deps
-	scripts/run-tests
+	BUILD=$(BUILD) scripts/run-tests
 
 install: deps build
 	cmake --install $(BUILD)
