@@ -50,7 +50,7 @@ const char signature[] = "\x89PNG\r\n\x1a\n";
 
 }  // namespace
 
-std::string write_png(const RawPng& spec) {
+std::string write_png(const RawPng& raw) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -59,22 +59,22 @@ std::string write_png(const RawPng& spec) {
         throw std::runtime_error("libpng could not write the fixture");
     }
     png_set_write_fn(png, &out, append_to_string, flush_nothing);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.color_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, raw.width, raw.height, raw.bit_depth, raw.color_type,
+                 raw.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (std::size_t i = 0; i + 2 < raw.palette.size(); i += 3)
+        palette.push_back(png_color{raw.palette[i], raw.palette[i + 1], raw.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     png_color_16 trans_value{};
-    if (!spec.trns.empty()) {
-        if (spec.color_type == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+    if (!raw.trns.empty()) {
+        if (raw.color_type == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, raw.trns.data(), static_cast<int>(raw.trns.size()), nullptr);
         } else {
             auto sample = [&](std::size_t i) {
-                return static_cast<png_uint_16>((spec.trns[2 * i] << 8) | spec.trns[2 * i + 1]);
+                return static_cast<png_uint_16>((raw.trns[2 * i] << 8) | raw.trns[2 * i + 1]);
             };
-            if (spec.color_type == PNG_COLOR_TYPE_GRAY) {
+            if (raw.color_type == PNG_COLOR_TYPE_GRAY) {
                 trans_value.gray = sample(0);
             } else {
                 trans_value.red = sample(0);
@@ -87,7 +87,7 @@ std::string write_png(const RawPng& spec) {
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass)
-        for (const auto& row : spec.rows) png_write_row(png, row.data());
+        for (const auto& row : raw.rows) png_write_row(png, row.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
