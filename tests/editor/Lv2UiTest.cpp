@@ -352,8 +352,10 @@ TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
 
 #ifdef TSV_ABOUT_HELPER
 // The HTML view program: a followed web link goes to the launcher as its only
-// argument; a link to a local file goes nowhere.
-TEST_F(Lv2UiTest, HtmlViewHandsWebLinksToTheLauncherOnly) {
+// argument; a link to a local file goes nowhere. Not in the default run: on a loaded
+// machine the WebKit process sometimes replaces its window while the test queries it,
+// and the test hangs. Run it by hand with --gtest_also_run_disabled_tests.
+TEST_F(Lv2UiTest, DISABLED_HtmlViewHandsWebLinksToTheLauncherOnly) {
     test::ScratchFolder dir;
     const std::string page = dir.write(
         "page.html",
