@@ -103,7 +103,7 @@ const std::vector<FactoryProgram> kPrograms = {
     {"Metal Comb", "metal-comb",
      "very short delays with high feedback: ringing, metallic comb tones that the bitmap retunes",
      "#5", "#5",
-     {{"Delay L", 0.0071f}, {"Delay R", 0.0113f}, {"Feedback LL", 0.88f}, {"Feedback RR", 0.88f},
+     {{"Delay L", 0.0071f}, {"Delay R", 0.0113f}, {"Feedback LL", 0.95f}, {"Feedback RR", 0.95f},
       {"Filter Order", 30}, {"Resonance L", 0.35f}, {"Resonance R", 0.35f}, {"Step Time", 0.25f},
       {"Time Constant", 0.3f}, {"Mix", 0.45f}}},
     {"Grain Rattle", "grain-rattle",
