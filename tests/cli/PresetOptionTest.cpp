@@ -94,6 +94,22 @@ TEST_F(PresetCommandTest, NamesMatchWithoutRegardToCaseAndSetStillOverrides) {
     }
 }
 
+// Only the programs with Sync Scan on hear the host's tempo.
+TEST_F(PresetCommandTest, TheSyncScanProgramFollowsTheTempoAndOnlyIt) {
+    int synced = 0;
+    for (const auto& p : FactoryPrograms::all()) {
+        bool sync = false;
+        for (const auto& s : p.settings) sync = sync || (s.parameter == "Sync Scan" && s.value >= 0.5f);
+        if (!sync && p.name != "Tempo Echo") continue;
+        SCOPED_TRACE(std::string(p.name));
+        const AudioClip at_120 = render({"--preset", std::string(p.name)}, "120.wav");
+        const AudioClip at_100 = render({"--preset", std::string(p.name), "--tempo", "100"}, "100.wav");
+        EXPECT_EQ(identical(at_120, at_100), !sync);
+        synced += sync ? 1 : 0;
+    }
+    EXPECT_GE(synced, 1) << "no factory program has Sync Scan on";
+}
+
 TEST_F(PresetCommandTest, UnknownPresetsAndPresetWithABankAreRefused) {
     const std::string out = files.path("out.wav");
     auto r = tessivar({"render", files.path("in.wav"), out, "--preset", "No Such Sound"});
