@@ -26,7 +26,8 @@ protected:
 };
 
 TEST_F(FactoryBankTest, TheBuiltBankIsTheTablesBankByteForByte) {
-    EXPECT_EQ(vx::BankFile::read(TSV_FACTORY_BANK), FactoryBank::text(TSV_RESOURCE_SOURCE_DIR))
+    // Not EXPECT_EQ: the texts are half a megabyte each.
+    EXPECT_TRUE(vx::BankFile::read(TSV_FACTORY_BANK) == FactoryBank::text(TSV_RESOURCE_SOURCE_DIR))
         << "factory.xml is not what the table makes: rebuild";
 }
 
