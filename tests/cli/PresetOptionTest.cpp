@@ -1,6 +1,7 @@
 // The factory programs on the command line: `tessivar presets` and `render --preset`.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
