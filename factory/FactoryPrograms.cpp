@@ -109,7 +109,7 @@ const std::vector<FactoryProgram> kPrograms = {
      "#5", "#5",
      {{"Delay L", 0.0071f}, {"Delay R", 0.0113f}, {"Feedback LL", 0.95f}, {"Feedback RR", 0.95f},
       {"Filter Order", 30}, {"Resonance L", 0.35f}, {"Resonance R", 0.35f}, {"Step Time", 0.25f},
-      {"Time Constant", 0.3f}, {"Mix", 0.45f}}},
+      {"Time Constant", 0.3f}, {"Mix", 0.6f}}},
     {"Grain Rattle", "grain-rattle",
      "a noise bitmap stepped fast at order 20: rough, rattling, granular echoes",
      "factory/grain.png", "factory/grain.png",
