@@ -38,7 +38,7 @@ protected:
         const StereoSignal click = ProgramListening::click();
         const StereoSignal melody = ProgramListening::melody();
         const double sent = energy(click, 0);
-        heard = new std::vector<Heard>;
+        heard = std::make_unique<std::vector<Heard>>();
         for (std::size_t slot = 0; slot < FactoryPrograms::all().size(); ++slot) {
             Heard h;
             h.name = FactoryPrograms::all()[slot].name;
@@ -56,14 +56,11 @@ protected:
         }
         ::testing::internal::GetCapturedStderr();
     }
-    static void TearDownTestSuite() {
-        delete heard;
-        heard = nullptr;
-    }
-    static std::vector<Heard>* heard;
+    static void TearDownTestSuite() { heard.reset(); }
+    static std::unique_ptr<std::vector<Heard>> heard;
 };
 
-std::vector<Heard>* FactorySoundTest::heard = nullptr;
+std::unique_ptr<std::vector<Heard>> FactorySoundTest::heard;
 
 TEST_F(FactorySoundTest, EveryProgramRingsOutFiniteBelowTheClipWithoutRunaway) {
     ASSERT_EQ(heard->size(), 16u);
