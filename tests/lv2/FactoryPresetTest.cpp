@@ -106,6 +106,25 @@ TEST(Lv2FactoryPresets, EveryPresetPlaysAsTheCommandLinesFactoryProgram) {
     }
 }
 
+// A preset carries no program slots: applying one keeps the user's sixteen.
+TEST(Lv2FactoryPresets, APresetKeepsTheProgramSlots) {
+    LilvTestHost host;
+    ASSERT_TRUE(host.ok());
+    std::string uri;
+    for (const auto& p : host.presets())
+        if (p.label == "Ping Pong") uri = p.uri;
+    ASSERT_FALSE(uri.empty());
+    ASSERT_TRUE(host.load_preset(uri));
+    host.settle();
+    ScratchDir dir;
+    const std::string state = host.save_state_string(dir.path().string());
+    std::size_t slots = 0;
+    const std::string slot = "<Preset name=\"Default\"";  // the bank text, in a long Turtle literal
+    for (std::size_t at = state.find(slot); at != std::string::npos; at = state.find(slot, at + 1)) ++slots;
+    EXPECT_EQ(slots, 16u) << "the saved programs are not the sixteen untouched slots";
+    EXPECT_EQ(state.find("Ping Pong"), std::string::npos);
+}
+
 // The editor's Import Bank with the factory bank, the editor's part included (it writes
 // the values the plug-in reports to the control ports): the plug-in then plays the
 // first program exactly as a host that applied its preset.
