@@ -43,6 +43,10 @@ public:
     // allpassGain or order (tickCoefficients, setOrder, reset).
     void prepare();
 
+    // tickCoefficients of both lattices, then prepare. With equal orders the two
+    // updates and the predictions run side by side in one pass over the stages.
+    void updateCoefficients();
+
     // One sample of both lattices: yLeft from xLeft, then yRight from
     // rightInput(yLeft), which is called exactly once and must not use the lattices.
     template <typename RightInput>
@@ -88,6 +92,50 @@ void CUnitWIIRLatticePair<T, MaxOrder>::prepare()
         k = FloatPair::load(kl + i, kr + i);
         s.predictStage(FloatPair::load(prevl + i, prevr + i), k, kPrev);
     }
+    aheadLeft = s.acc.left();
+    aheadRight = s.acc.right();
+}
+
+template <typename T, long MaxOrder>
+void CUnitWIIRLatticePair<T, MaxOrder>::updateCoefficients()
+{
+    const std::int32_t n = left.order;
+    if (n != right.order) {
+        left.tickCoefficients();
+        right.tickCoefficients();
+        prepare();
+        return;
+    }
+    left.flushWarp();
+    right.flushWarp();
+    // As in CUnitWIIRLattice::tickCoefficients for each lattice: the glide, the loop
+    // gain over the new coefficients; then the prediction as in prepare. The loop gain
+    // and the prediction are two chains over the stages that run side by side.
+    T* const kl = left.coefficients;
+    T* const kr = right.coefficients;
+    const T* const tl = left.targetCoefficients;
+    const T* const tr = right.targetCoefficients;
+    const T* const prevl = left.stateToggle ? left.stateA : left.stateB;
+    const T* const prevr = right.stateToggle ? right.stateA : right.stateB;
+    const FloatPair warp(left.warp, right.warp);
+    const FloatPair offset(left.denormalOffset, right.denormalOffset);
+    WIIRLatticeCoefficientStages<FloatPair> c(FloatPair(left.glide, right.glide),
+                                              FloatPair(left.resonance, right.resonance), offset, warp);
+    WIIRLatticeStages<FloatPair> s(warp, FloatPair(left.allpassGain, right.allpassGain), offset);
+    FloatPair k = c.glide(FloatPair::load(kl, kr), FloatPair::load(tl, tr));
+    k.store(kl, kr);
+    c.loopStage(k);
+    s.predictFirst(FloatPair::load(prevl, prevr), k);
+    for (std::int32_t i = 1; i < n; ++i) {
+        const FloatPair kPrev = k;
+        k = c.glide(FloatPair::load(kl + i, kr + i), FloatPair::load(tl + i, tr + i));
+        k.store(kl + i, kr + i);
+        c.loopStage(k);
+        s.predictStage(FloatPair::load(prevl + i, prevr + i), k, kPrev);
+    }
+    const FloatPair gain = c.loopGain();
+    left.loopGain = gain.left();
+    right.loopGain = gain.right();
     aheadLeft = s.acc.left();
     aheadRight = s.acc.right();
 }

@@ -35,6 +35,11 @@ public:
     friend FloatPair operator+(FloatPair a, FloatPair b) { return FloatPair(_mm_add_ps(a.v_, b.v_)); }
     friend FloatPair operator-(FloatPair a, FloatPair b) { return FloatPair(_mm_sub_ps(a.v_, b.v_)); }
     friend FloatPair operator*(FloatPair a, FloatPair b) { return FloatPair(_mm_mul_ps(a.v_, b.v_)); }
+    // The upper lanes divide 0 by 1, so that they stay 0.
+    friend FloatPair operator/(FloatPair a, FloatPair b)
+    {
+        return FloatPair(_mm_div_ps(a.v_, _mm_movelh_ps(b.v_, _mm_set1_ps(1.0f))));
+    }
     // Flips the sign bits, as float negation does.
     friend FloatPair operator-(FloatPair a) { return FloatPair(_mm_xor_ps(a.v_, _mm_set1_ps(-0.0f))); }
 
@@ -67,6 +72,7 @@ private:
     friend FloatPair operator+(FloatPair a, FloatPair b) { return FloatPair(a.l_ + b.l_, a.r_ + b.r_); }
     friend FloatPair operator-(FloatPair a, FloatPair b) { return FloatPair(a.l_ - b.l_, a.r_ - b.r_); }
     friend FloatPair operator*(FloatPair a, FloatPair b) { return FloatPair(a.l_ * b.l_, a.r_ * b.r_); }
+    friend FloatPair operator/(FloatPair a, FloatPair b) { return FloatPair(a.l_ / b.l_, a.r_ / b.r_); }
     friend FloatPair operator-(FloatPair a) { return FloatPair(-a.l_, -a.r_); }
 
     // Without SSE2 a mask holds 1 or 0 per lane.

@@ -28,27 +28,35 @@ public:
 
     // outLeft[j] = left.Process(inLeft[j]) and outRight[j] = right.Process(inRight[j]) for
     // j = 0 ... n - 1. The outputs may be the inputs.
-    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n);
+    void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n)
+    {
+        process(
+            n, [&](int j) { return FloatPair::load(inLeft + j, inRight + j); },
+            [&](int j, FloatPair y) { y.store(outLeft + j, outRight + j); });
+    }
+
+    // The same with the inputs from input(j), a FloatPair (called once per sample, in
+    // order, before the sample's work), and the outputs handed to output(j, y). The
+    // callers' work and the units' chains interleave sample by sample.
+    template <typename Input, typename Output>
+    void process(int n, Input&& input, Output&& output)
+    {
+        if (left_.threshold < 1.0f || right_.threshold < 1.0f)
+            run<true>(n, input, output);
+        else
+            run<false>(n, input, output);
+    }
 
 private:
-    template <bool Compress>
-    void run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n);
+    template <bool Compress, typename Input, typename Output>
+    void run(int n, Input& input, Output& output);
 
     os2Distort& left_;
     os2Distort& right_;
 };
 
-inline void os2DistortPair::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                                    int n)
-{
-    if (left_.threshold < 1.0f || right_.threshold < 1.0f)
-        run<true>(inLeft, inRight, outLeft, outRight, n);
-    else
-        run<false>(inLeft, inRight, outLeft, outRight, n);
-}
-
-template <bool Compress>
-inline void os2DistortPair::run(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int n)
+template <bool Compress, typename Input, typename Output>
+inline void os2DistortPair::run(int n, Input& input, Output& output)
 {
     using F = FloatPair;
     using D = DoublePair;
@@ -86,7 +94,7 @@ inline void os2DistortPair::run(const float* inLeft, const float* inRight, float
     F s4 = F::load(bufL + ((wL - 4) & maskL), bufR + ((wR - 4) & maskR));
 
     // One Filter::tick of each unit.
-    const auto tick = [&](F x) {
+    const auto tick = [&](F x) __attribute__((always_inline)) {
         F sumFb(0.0f);
         F sumFf(0.0f);
         Stages::filterTap(sumFb, sumFf, F::load(bufL + ((wL - 1) & maskL), bufR + ((wR - 1) & maskR)), fb[1], ff[1]);
@@ -106,7 +114,7 @@ inline void os2DistortPair::run(const float* inLeft, const float* inRight, float
 
     F h0(0.0f);
     for (int j = 0; j < n; ++j) {
-        const F x = F::load(inLeft + j, inRight + j);
+        const F x = input(j);
         h0 = h1;
         h1 = h2;
         h2 = h3;
@@ -122,7 +130,7 @@ inline void os2DistortPair::run(const float* inLeft, const float* inRight, float
         const F u2 = (h1 - offset) * gain;
         offset = -offset;
         const F y = tick(Stages::saturate(u2, amount));
-        y.store(outLeft + j, outRight + j);
+        output(j, y);
     }
 
     if (n > 0) {

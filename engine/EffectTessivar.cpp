@@ -613,14 +613,14 @@ void EffectTessivar::run_control_block(const BlockSettings& settings, float warp
     step_phase += static_cast<float>(control_block_length) * step_increment * 8.0f;
     if (step_phase >= 1.0f) step_filters(settings);
 
-    // Warp and resonance move 5 % of the remaining way, then the coefficients glide.
+    // Warp and resonance move 5 % of the remaining way; the coefficients glide in the
+    // lattices' update that FeedbackLoop::run begins with.
     Lattice* const filters[2] = {lattice_left.get(), lattice_right.get()};
     const float warps[2] = {warp_left, warp_right};
     for (int c = 0; c < 2; ++c) {
         Lattice& filter = *filters[c];
         filter.warp = (filter.warp - warps[c]) * 0.95f + warps[c];
         filter.resonance = (filter.resonance - settings.resonance[c]) * 0.95f + settings.resonance[c];
-        filter.tickCoefficients();
     }
 }
 

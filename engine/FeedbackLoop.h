@@ -43,9 +43,10 @@ public:
     FeedbackLoop(const FeedbackLoop&) = delete;
     FeedbackLoop& operator=(const FeedbackLoop&) = delete;
 
-    // Samples [start, end) of the current call, after the control block's work.
+    // Samples [start, end) of the current call, after the control block's work: it
+    // completes that work with the lattices' coefficient updates.
     void run(int start, int end) {
-        lattices.prepare();
+        lattices.updateCoefficients();
         const int n = end - start;
         if (n <= max_stage_run && del_l.readsPrecede(n) && del_r.readsPrecede(n))
             stages(start, end);
@@ -197,14 +198,19 @@ inline void FeedbackLoop::stages(int start, int end) {
         d_r[j] = del_r.tickRead();
     }
 
-    // Lattices; y[0] is each lattice's output before the block, y[j + 1] that of sample j.
+    // Lattices, and the dynamics on each lattice's output of the sample before, in one
+    // pass so that the two chains overlap; y[0] is each lattice's output before the
+    // block, y[j + 1] that of sample j.
     y_l[0] = lat_l.lastOutput;
     y_r[0] = lat_r.lastOutput;
-    for (int j = 0; j < n; ++j)
-        lattices.tick(d_l[j], [&](float) { return d_r[j]; }, y_l[j + 1], y_r[j + 1]);
-
-    // Dynamics on each lattice's output of the sample before.
-    dynamics.process(y_l, y_r, c_l, c_r, n);
+    dynamics.process(
+        n,
+        [&](int j) {
+            const usp::FloatPair previous = usp::FloatPair::load(y_l + j, y_r + j);
+            lattices.tick(d_l[j], [&](float) { return d_r[j]; }, y_l[j + 1], y_r[j + 1]);
+            return previous;
+        },
+        [&](int j, usp::FloatPair c) { c.store(c_l + j, c_r + j); });
 
     // Running values, tone filters.
     for (int j = 0; j < n; ++j) {
