@@ -219,11 +219,15 @@ inline bool SmoothDelay<T>::readsPrecede(int n) const
         return false;
     // Tick j of the run (from 0) reads from readIndex to readIndex + 3; all of it lies
     // before the run when readIndex is at least j + 4 behind the write position. Until
-    // the delay moves, readIndex keeps its distance; once it moves, the distance is
-    // integerDelay = ceil(currentDelay) + 1, and currentDelay falls by at most 0.75 per
-    // tick, so 1.75 n + 3 (with room for rounding) keeps every distance above n + 2.
+    // the delay moves, readIndex keeps its distance, and a settled delay does not move
+    // within the run. Once it moves, the distance is integerDelay = ceil(currentDelay)
+    // + 1, and currentDelay falls by at most 0.75 per tick, so 1.75 n + 3 (with room
+    // for rounding) keeps every distance above n + 2.
     const std::int32_t distance = (writeIndex - readIndex) & mask;
-    return distance >= n + 3 && currentDelay >= T(1.75) * static_cast<T>(n) + T(3);
+    if (distance < n + 3)
+        return false;
+    const bool settled = targetDelay == currentDelay && velocity == T(0) && currentDelay == appliedDelay;
+    return settled || currentDelay >= T(1.75) * static_cast<T>(n) + T(3);
 }
 
 template <typename T>

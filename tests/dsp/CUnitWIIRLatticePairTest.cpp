@@ -1,5 +1,6 @@
 // The lattice recursion run ahead (tickAhead) and two lattices run in one pass
-// (CUnitWIIRLatticePair), each against plain ticks, bit for bit.
+// (CUnitWIIRLatticePair, its ticks and its coefficient update), each against plain
+// ticks and tickCoefficients, bit for bit.
 #include "dsp/CUnitWIIRLatticePair.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ void expectSameLattice(const Lattice& want, const Lattice& got)
     EXPECT_EQ(bits(want.denormalOffset), bits(got.denormalOffset));
     EXPECT_EQ(bits(want.lastOutput), bits(got.lastOutput));
     EXPECT_EQ(want.runawayCount, got.runawayCount);
+    EXPECT_EQ(bits(want.warp), bits(got.warp));
+    EXPECT_EQ(bits(want.allpassGain), bits(got.allpassGain));
+    EXPECT_EQ(bits(want.loopGain), bits(got.loopGain));
+    for (int i = 0; i < want.capacity; ++i)
+        ASSERT_EQ(bits(want.coefficients[i]), bits(got.coefficients[i])) << i;
     for (int i = 0; i < want.capacity; ++i) {
         ASSERT_EQ(bits(want.stateA[i]), bits(got.stateA[i])) << i;
         ASSERT_EQ(bits(want.stateB[i]), bits(got.stateB[i])) << i;
@@ -104,11 +110,13 @@ public:
             f.warp = warps[channel];
             f.resonance = resonance;
             f.glide = glide;
-            f.tickCoefficients();
+            // The paired lattices update through the pair's one pass.
+            if (i < 4)
+                f.tickCoefficients();
         }
         aheadLeft_ = ahead(0).contribution();
         aheadRight_ = ahead(1).contribution();
-        pair_->prepare();
+        pair_->updateCoefficients();
     }
 
     // One sample through all three pairs; checks that they agree.
