@@ -52,9 +52,22 @@ public:
     template <typename RightInput>
     void tick(T xLeft, RightInput&& rightInput, T& yLeft, T& yRight);
 
+    // For a run of samples whose right inputs do not depend on the left outputs: the
+    // two contributions of the coming sample, to carry from tickBoth to tickBoth in a
+    // local (which can stay in a register), and to hand back with endRun.
+    FloatPair beginRun() const { return FloatPair(aheadLeft, aheadRight); }
+    // tick with the right input xRight, and `ahead` as carried.
+    void tickBoth(T xLeft, T xRight, FloatPair& ahead, T& yLeft, T& yRight);
+    void endRun(FloatPair ahead)
+    {
+        aheadLeft = ahead.left();
+        aheadRight = ahead.right();
+    }
+
 private:
-    // Both state passes of a sample with outputs yLeft and yRight (unflushed).
-    void writeStates(T yLeft, T yRight);
+    // Both state passes of a sample with outputs y (unflushed); returns the next
+    // sample's contributions.
+    FloatPair writeStates(FloatPair y);
 
     Lattice& left;
     Lattice& right;
@@ -161,11 +174,32 @@ inline void CUnitWIIRLatticePair<T, MaxOrder>::tick(T xLeft, RightInput&& rightI
         return;
     }
     yRight = right.recordOutput(rawRight);
-    writeStates(rawLeft, rawRight);
+    const FloatPair ahead = writeStates(FloatPair(rawLeft, rawRight));
+    aheadLeft = ahead.left();
+    aheadRight = ahead.right();
 }
 
 template <typename T, long MaxOrder>
-inline void CUnitWIIRLatticePair<T, MaxOrder>::writeStates(T yLeft, T yRight)
+inline void CUnitWIIRLatticePair<T, MaxOrder>::tickBoth(T xLeft, T xRight, FloatPair& ahead, T& yLeft, T& yRight)
+{
+    // As tick, both loops closed side by side: (x + ahead) * loopGain per lane.
+    const FloatPair raw = (FloatPair(xLeft, xRight) + ahead) * FloatPair(left.loopGain, right.loopGain);
+    const T rawLeft = raw.left();
+    const T rawRight = raw.right();
+    if (left.order != right.order || !left.withinLimit(rawLeft) || !right.withinLimit(rawRight)) {
+        // The paths of tick for unequal orders and runaways.
+        endRun(ahead);
+        tick(xLeft, [xRight](T) { return xRight; }, yLeft, yRight);
+        ahead = beginRun();
+        return;
+    }
+    yLeft = left.recordOutput(rawLeft);
+    yRight = right.recordOutput(rawRight);
+    ahead = writeStates(raw);
+}
+
+template <typename T, long MaxOrder>
+inline FloatPair CUnitWIIRLatticePair<T, MaxOrder>::writeStates(FloatPair y)
 {
     // Each stage's new states, then the next sample's prediction through that stage.
     const std::int32_t n = left.order;
@@ -180,7 +214,7 @@ inline void CUnitWIIRLatticePair<T, MaxOrder>::writeStates(T yLeft, T yRight)
                                    FloatPair(left.denormalOffset, right.denormalOffset));
     FloatPair a = FloatPair::load(prevl, prevr);
     FloatPair k = FloatPair::load(kl, kr);
-    FloatPair b = s.stateFirst(a, FloatPair(yLeft, yRight));
+    FloatPair b = s.stateFirst(a, y);
     b.store(nextl, nextr);
     s.predictFirst(b, k);
     for (std::int32_t j = 1; j < n; ++j) {
@@ -192,10 +226,9 @@ inline void CUnitWIIRLatticePair<T, MaxOrder>::writeStates(T yLeft, T yRight)
         b.store(nextl + j, nextr + j);
         s.predictStage(b, k, kPrev);
     }
-    aheadLeft = s.acc.left();
-    aheadRight = s.acc.right();
     left.endStates();
     right.endStates();
+    return s.acc;
 }
 
 }  // namespace usp

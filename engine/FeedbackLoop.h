@@ -203,14 +203,16 @@ inline void FeedbackLoop::stages(int start, int end) {
     // block, y[j + 1] that of sample j.
     y_l[0] = lat_l.lastOutput;
     y_r[0] = lat_r.lastOutput;
+    usp::FloatPair ahead = lattices.beginRun();
     dynamics.process(
         n,
         [&](int j) {
             const usp::FloatPair previous = usp::FloatPair::load(y_l + j, y_r + j);
-            lattices.tick(d_l[j], [&](float) { return d_r[j]; }, y_l[j + 1], y_r[j + 1]);
+            lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
             return previous;
         },
         [&](int j, usp::FloatPair c) { c.store(c_l + j, c_r + j); });
+    lattices.endRun(ahead);
 
     // Running values, tone filters.
     for (int j = 0; j < n; ++j) {
