@@ -123,6 +123,8 @@ public:
         bothAhead_ = both_->beginRun();
     }
 
+    void endRun() { both_->endRun(bothAhead_); }
+
     // One sample through all three pairs; checks that they agree.
     void sample()
     {
@@ -183,6 +185,7 @@ TEST(CUnitWIIRLatticeAhead, AheadAndPairedTicksMatchPlainTicks)
                 if (::testing::Test::HasFatalFailure())
                     return;
             }
+            rig.endRun();
             for (int channel = 0; channel < 2; ++channel) {
                 SCOPED_TRACE(channel);
                 expectSameLattice(rig.reference(channel), rig.ahead(channel));
