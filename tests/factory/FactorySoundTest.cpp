@@ -10,6 +10,7 @@
 #include "factory/FactoryPrograms.h"
 #include "factory/ProgramListening.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "tests/quality/QuietLatticeTest.h"
 
 namespace tsv::factory {
 namespace {
@@ -19,7 +20,7 @@ struct Heard {
     float peak = 0.0f;
     bool finite = true;
     std::uint64_t runaways = 0;
-    double echo_energy = 0.0;  // of the click's response after 50 ms, re the click's own
+    double echo_energy = 0.0;  // of the click's response from 50 ms to 2 s, re the click's own
     std::unique_ptr<BandSpectrogram> melody;
 };
 
@@ -29,42 +30,42 @@ double energy(const StereoSignal& s, std::size_t from) {
     return sum;
 }
 
-class FactorySoundTest : public ::testing::Test {
-protected:
-    // Rendered once for all the tests: the click and the melody through every program.
-    static void SetUpTestSuite() {
-        REGISTER_BUNDLE(TSV_RESOURCE_SOURCE_DIR);
-        ::testing::internal::CaptureStderr();  // the lattice's order-change lines
-        const StereoSignal click = ProgramListening::click();
-        const StereoSignal melody = ProgramListening::melody();
-        const double sent = energy(click, 0);
-        heard = std::make_unique<std::vector<Heard>>();
-        for (std::size_t slot = 0; slot < FactoryPrograms::all().size(); ++slot) {
-            Heard h;
-            h.name = FactoryPrograms::all()[slot].name;
-            const StereoSignal c = ProgramListening::render(TSV_FACTORY_BANK, int(slot), {}, click, &h.runaways);
-            const StereoSignal m = ProgramListening::render(TSV_FACTORY_BANK, int(slot), {}, melody, &h.runaways);
-            for (const StereoSignal* s : {&c, &m})
-                for (const auto* channel : {&s->left, &s->right})
-                    for (float v : *channel) {
-                        h.finite = h.finite && std::isfinite(v);
-                        if (std::isfinite(v)) h.peak = std::max(h.peak, std::fabs(v));
-                    }
-            h.echo_energy = energy(c, ProgramListening::sample_rate / 20) / sent;
-            h.melody = std::make_unique<BandSpectrogram>(m.left, m.right, ProgramListening::sample_rate);
-            heard->push_back(std::move(h));
-        }
-        ::testing::internal::GetCapturedStderr();
-    }
-    static void TearDownTestSuite() { heard.reset(); }
-    static std::unique_ptr<std::vector<Heard>> heard;
-};
+// The click and the melody through one program of the built factory bank.
+Heard listen(int slot, const StereoSignal& click, const StereoSignal& melody) {
+    Heard h;
+    h.name = FactoryPrograms::all()[std::size_t(slot)].name;
+    const StereoSignal c = ProgramListening::render(TSV_FACTORY_BANK, slot, {}, click, &h.runaways);
+    const StereoSignal m = ProgramListening::render(TSV_FACTORY_BANK, slot, {}, melody, &h.runaways);
+    for (const StereoSignal* s : {&c, &m})
+        for (const auto* channel : {&s->left, &s->right})
+            for (float v : *channel) {
+                h.finite = h.finite && std::isfinite(v);
+                if (std::isfinite(v)) h.peak = std::max(h.peak, std::fabs(v));
+            }
+    h.echo_energy = energy(c, ProgramListening::sample_rate / 20) / energy(click, 0);
+    h.melody = std::make_unique<BandSpectrogram>(m.left, m.right, ProgramListening::sample_rate);
+    return h;
+}
 
-std::unique_ptr<std::vector<Heard>> FactorySoundTest::heard;
+// One test, since the sixteen programs' renders serve both checks.
+//
+// The distance is the RMS difference of the level-normalised band spectrograms of the
+// melody's renders (dB). The same program with Mix 0.1 higher, which no one would call
+// another sound, lies at most 2.5 dB away from itself (tessivar_listen measures it); the
+// closest two factory programs lie 5.7 dB apart. 4 dB keeps a margin on either side.
+using FactorySoundTest = tsv::test::QuietLatticeTest;  // the lattice reports order changes
 
-TEST_F(FactorySoundTest, EveryProgramRingsOutFiniteBelowTheClipWithoutRunaway) {
-    ASSERT_EQ(heard->size(), 16u);
-    for (const Heard& h : *heard) {
+TEST_F(FactorySoundTest, EveryProgramRingsOutCleanlyAndSoundsUnlikeEveryOther) {
+    REGISTER_BUNDLE(TSV_RESOURCE_SOURCE_DIR);
+    StereoSignal click = ProgramListening::click();
+    click.left.resize(2 * ProgramListening::sample_rate);  // two seconds hear the echoes come
+    click.right.resize(click.left.size());
+    const StereoSignal melody = ProgramListening::melody();
+    std::vector<Heard> heard;
+    for (int slot = 0; slot < int(FactoryPrograms::all().size()); ++slot) heard.push_back(listen(slot, click, melody));
+    ASSERT_EQ(heard.size(), 16u);
+
+    for (const Heard& h : heard) {
         SCOPED_TRACE(h.name);
         EXPECT_TRUE(h.finite);
         EXPECT_LT(h.peak, 2.0f) << "the output reaches the clip";
@@ -72,18 +73,11 @@ TEST_F(FactorySoundTest, EveryProgramRingsOutFiniteBelowTheClipWithoutRunaway) {
         // At least a hundredth of the click's energy comes back after 50 ms, as echoes.
         EXPECT_GT(h.echo_energy, 0.01) << "hardly any echo";
     }
-}
-
-// The distance is the RMS difference of the level-normalised band spectrograms of the
-// melody's renders (dB). The same program with Mix 0.1 higher, which no one would call
-// another sound, lies at most 2.5 dB away from itself (tessivar_listen measures it); the
-// closest two factory programs lie 5.7 dB apart. 4 dB keeps a margin on either side.
-TEST_F(FactorySoundTest, EveryProgramSoundsUnlikeEveryOther) {
     constexpr double kThreshold = 4.0;
-    for (std::size_t i = 0; i < heard->size(); ++i)
-        for (std::size_t j = i + 1; j < heard->size(); ++j)
-            EXPECT_GT(BandSpectrogram::distance(*(*heard)[i].melody, *(*heard)[j].melody), kThreshold)
-                << (*heard)[i].name << " and " << (*heard)[j].name << " sound alike";
+    for (std::size_t i = 0; i < heard.size(); ++i)
+        for (std::size_t j = i + 1; j < heard.size(); ++j)
+            EXPECT_GT(BandSpectrogram::distance(*heard[i].melody, *heard[j].melody), kThreshold)
+                << heard[i].name << " and " << heard[j].name << " sound alike";
 }
 
 }  // namespace
