@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -187,6 +186,8 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
             if (n == 64) host.send_set_path(kTsv + "bitmapL", dir.file("a.png"));  // worker job, then PNG back
             if (n == 512) host.send_bitmap_operation(1, 54);
             if (n == 7) host.send_get();
+            if (n == 1) host.send_set_int(kTsv + "program", round % 2);
+            if (n == 4096) host.send_program_rename(round, "Round");
             host.run(in.data(), in.data(), out_l.data(), out_r.data(), n);
             EXPECT_EQ(host.last_run_allocations(), 0u) << "block of " << n << " in round " << round;
         }
@@ -359,10 +360,6 @@ TEST(Lv2Banks, ExportThenImportRestoresTheProgramsAndTellsTheUi) {
 
 // ---- state -----------------------------------------------------------------------------
 
-std::string without_times(const std::string& text) {
-    return std::regex_replace(text, std::regex("modified=\\\\?\"[^\"\\\\]*\\\\?\""), "");
-}
-
 // The effect's reset leaves some running state in place (delay read positions,
 // the scan's filter targets), so two instances are compared with the same run
 // history: the saved one since its start, the reopened one since its restore.
@@ -419,7 +416,7 @@ TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
     // The 16 program slots came along too: both save the same bank.
     const std::string again = reopened.save_state_string(dir.path().string());
     EXPECT_NE(again.find("Slot Three"), std::string::npos);
-    EXPECT_EQ(without_times(again), without_times(saved.save_state_string(dir.path().string())));
+    EXPECT_EQ(again, saved.save_state_string(dir.path().string()));
 }
 
 // A retrieve function serving a fixed table of keys.
