@@ -87,8 +87,13 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
         p.integer = r.unit == kUnitIndexed;
         p.toggled = r.unit == kUnitBoolean;
         p.unit = unit_curie(r.unit_symbol);
-        p.hidden = r.name == kFillerName;
-        p.not_automatic = !r.automatable;
+        // The effect moves the scan positions itself: hosts show them through the scan
+        // outputs, and keep them off their generic controls and automation lanes. They
+        // are not marked pprops:notAutomatic: Ardour 7 stores an automation list for
+        // every control and, on reopening a session, warns about each list of a port
+        // marked so (as for pprops:expensive and pprops:causesArtifacts); a port not
+        // on the GUI it loads quietly.
+        p.hidden = r.name == kFillerName || !r.automatable;
         p.enumeration = r.enumeration;
         p.logarithmic = r.logarithmic;
         p.comment = r.comment;

@@ -39,8 +39,7 @@ struct PortDescription {
     float default_value = 0.0f;
     bool integer = false;
     bool toggled = false;
-    bool hidden = false;          // pprops:notOnGUI
-    bool not_automatic = false;   // pprops:notAutomatic (the engine moves it)
+    bool hidden = false;          // pprops:notOnGUI: fillers, and the ports the engine moves
     bool enumeration = false;     // lv2:enumeration: only the scale points are meaningful
     bool logarithmic = false;     // pprops:logarithmic
     std::string unit;             // "units:s", "units:db", "units:coef", "tsv:ratio" or empty

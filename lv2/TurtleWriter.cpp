@@ -73,7 +73,6 @@ void write_port(std::ostream& out, const PortDescription& p) {
         if (p.enumeration) add("lv2:enumeration");
         if (p.logarithmic) add("pprops:logarithmic");
         if (p.hidden) add("pprops:notOnGUI");
-        if (p.not_automatic) add("pprops:notAutomatic");
         if (!props.empty()) out << " ;\n        lv2:portProperty " << props;
         if (!p.unit.empty()) out << " ;\n        units:unit " << p.unit;
         write_scale_points(out, p.scale_points, "        ");

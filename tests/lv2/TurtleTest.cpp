@@ -154,9 +154,12 @@ TEST_F(BundleDescription, EveryParameterPortMatchesTheEffect) {
         const int unit = effect->get_parameter_unit(p);
         EXPECT_EQ(has_property(port, LV2_CORE__toggled), unit == 2) << i;
         EXPECT_EQ(has_property(port, LV2_CORE__integer), unit == 1) << i;
-        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notOnGUI), std::strcmp(engine_name, "unknwn") == 0) << i;
-        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notAutomatic), !effect->get_parameter_info(p)->automatable)
+        // Fillers and the scan positions the effect moves stay off hosts' controls; no
+        // port is pprops:notAutomatic, which Ardour 7 warns about on every reopen.
+        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notOnGUI),
+                  std::strcmp(engine_name, "unknwn") == 0 || !effect->get_parameter_info(p)->automatable)
             << i;
+        EXPECT_FALSE(has_property(port, LV2_PORT_PROPS__notAutomatic)) << i;
         const vx::ParameterNote& note = vx::ParameterNotes::of(p);
         const std::string symbol = note.unit ? note.unit : "";
         const std::string expected_unit = symbol == "s"      ? LV2_UNITS__s
