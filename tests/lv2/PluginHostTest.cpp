@@ -127,6 +127,38 @@ TEST(Lv2Instance, EchoesOnTimeAtEveryHostRate) {
     }
 }
 
+// The first echo of a fresh instance that processes at once (as GStreamer, ecasound
+// and lv2apply do): on time, and two impulses 100 samples apart stay 100 apart.
+TEST(Lv2Instance, FirstEchoOfAFreshInstanceIsOnTimeAndAtPitch) {
+    LilvTestHost host;
+    ASSERT_TRUE(host.ok());
+    host.set_control("delay_l", 1.5f);
+    host.set_control("mix", 1.0f);
+    Stereo in = burst(48000 * 2, 0);
+    in.l[0] = in.l[100] = 1.0f;
+    const Stereo out = render(host, in, {512});
+    std::vector<std::size_t> echoes;
+    for (std::size_t i = 200; i < out.size(); ++i)
+        if (std::fabs(out.l[i]) > 1e-3f) echoes.push_back(i);
+    EXPECT_EQ(echoes, (std::vector<std::size_t>{72000, 72100}));
+}
+
+// Sync Delay follows the host's tempo from time:Position: at 48 kHz and 100 BPM a
+// sixteenth note is 7200 samples, and 0.4 s plays as 3 of them; then the tempo
+// changes to 120 BPM (6000) and the delay glides to 3 of those. Off, 0.4 s it is.
+TEST(Lv2Transport, SyncDelayFollowsTheHostsTempo) {
+    LilvTestHost host;
+    host.set_control("sync_delay", 1.0f);
+    host.set_control("delay_l", 0.4f);
+    host.set_control("delay_r", 0.4f);
+    for (const auto& [bpm, expected] : {std::pair{100.0, 21600u}, std::pair{120.0, 18000u}}) {
+        host.send_time_position(bpm, 1.0, 0, 0.0f);
+        EXPECT_EQ(echo_onset(host, 48000.0, 0.5), expected) << bpm;
+    }
+    host.set_control("sync_delay", 0.0f);
+    EXPECT_EQ(echo_onset(host, 48000.0, 0.5), 19200u);
+}
+
 // The longest delays at high rates: the component is created before the host's rate
 // is known, and moves its delay lines to that rate when it is initialised.
 TEST(Lv2Instance, LongestDelayAtHighRates) {
