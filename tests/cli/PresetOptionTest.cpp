@@ -95,20 +95,21 @@ TEST_F(PresetCommandTest, NamesMatchWithoutRegardToCaseAndSetStillOverrides) {
     }
 }
 
-// Only the programs with Sync Scan on hear the host's tempo.
-TEST_F(PresetCommandTest, TheSyncScanProgramFollowsTheTempoAndOnlyIt) {
+// Only the programs with Sync Scan or Sync Delay on hear the host's tempo.
+TEST_F(PresetCommandTest, TheSyncedProgramsFollowTheTempoAndOnlyThey) {
     int synced = 0;
     for (const auto& p : FactoryPrograms::all()) {
         bool sync = false;
-        for (const auto& s : p.settings) sync = sync || (s.parameter == "Sync Scan" && s.value >= 0.5f);
-        if (!sync && p.name != "Tempo Echo") continue;
+        for (const auto& s : p.settings)
+            sync = sync || ((s.parameter == "Sync Scan" || s.parameter == "Sync Delay") && s.value >= 0.5f);
+        if (!sync && p.name != "Ping Pong") continue;  // one program that must not follow
         SCOPED_TRACE(std::string(p.name));
         const AudioClip at_120 = render({"--preset", std::string(p.name)}, "120.wav");
         const AudioClip at_100 = render({"--preset", std::string(p.name), "--tempo", "100"}, "100.wav");
         EXPECT_EQ(identical(at_120, at_100), !sync);
         synced += sync ? 1 : 0;
     }
-    EXPECT_GE(synced, 1) << "no factory program has Sync Scan on";
+    EXPECT_GE(synced, 2) << "the factory should hold a Sync Scan and a Sync Delay program";
 }
 
 TEST_F(PresetCommandTest, UnknownPresetsAndPresetWithABankAreRefused) {

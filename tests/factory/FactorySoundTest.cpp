@@ -52,7 +52,7 @@ Heard listen(int slot, const StereoSignal& click, const StereoSignal& melody) {
 // The distance is the RMS difference of the level-normalised band spectrograms of the
 // melody's renders (dB). The same program with Mix 0.1 higher, which no one would call
 // another sound, lies at most 2.5 dB away from itself (tessivar_listen measures it); the
-// closest two factory programs lie 5.7 dB apart. 4 dB keeps a margin on either side.
+// closest two factory programs lie 5.1 dB apart. 4 dB keeps a margin on either side.
 using FactorySoundTest = tsv::test::QuietLatticeTest;  // the lattice reports order changes
 
 TEST_F(FactorySoundTest, EveryProgramRingsOutCleanlyAndSoundsUnlikeEveryOther) {
