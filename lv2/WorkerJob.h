@@ -18,6 +18,7 @@ enum class JobKind : std::uint32_t {
     ImportBank = 5,       // path
     SendBitmaps = 6,      // channel -1 for both: PNG encodings for the UI
     Log = 7,              // text: a message from run() for the host's log
+    WriteLog = 8,         // the recorded order-change lines, for the host's log
 };
 
 struct JobHeader {
