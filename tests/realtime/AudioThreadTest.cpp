@@ -368,6 +368,28 @@ private:
 
 const std::string kTsv = "urn:vellacor:tessivar#";
 
+LV2_State_Status store_nothing(LV2_State_Handle, std::uint32_t, const void*, std::size_t, std::uint32_t,
+                               std::uint32_t) {
+    return LV2_STATE_SUCCESS;
+}
+
+// The plug-in is a shared object the host loads: its calls reach the interposed
+// entries too. Saving the state takes the plug-in's control lock.
+TEST(InterpositionScope, ReachesTheCallsOfALoadedPlugin) {
+    tsv::test::LilvTestHost host;
+    ASSERT_TRUE(host.ok());
+    const LV2_State_Interface* state = host.state_interface();
+    ASSERT_NE(state, nullptr);
+    std::string calls;
+    {
+        SystemCallGuard guard;
+        state->save(host.handle(), store_nothing, nullptr, 0, nullptr);
+        calls = guard.calls();
+    }
+    EXPECT_NE(calls.find("pthread_mutex_lock"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("operator new"), std::string::npos) << calls;
+}
+
 TEST_P(AudioThread, Lv2RunNeverWaits) {
     const auto frames = static_cast<std::uint32_t>(GetParam());
     tsv::test::HostOptions options;
