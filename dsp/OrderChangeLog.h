@@ -31,6 +31,23 @@ public:
     // Room for the longest line, "UnitWarpedLattice::SetOrder(-9223372036854775808)".
     static constexpr std::size_t kLineCapacity = 64;
 
+private:
+    // A slot is free for the producer at position p when its sequence is p, and
+    // holds that producer's value for the consumer when it is p + 1.
+    struct Slot {
+        constexpr explicit Slot(std::size_t first) noexcept : sequence(first) {}
+        std::atomic<std::size_t> sequence;
+        long value = 0;
+    };
+    static_assert((kCapacity & (kCapacity - 1)) == 0, "the ring's length is a power of two");
+
+    template <std::size_t... I>
+    static constexpr std::array<Slot, kCapacity> make_slots(std::index_sequence<I...>) noexcept
+    {
+        return {Slot(I)...};
+    }
+
+public:
     // The one log of the process. Constant-initialised: the first use costs nothing
     // either, on whichever thread it happens.
     static OrderChangeLog& instance() noexcept;
@@ -58,21 +75,6 @@ public:
     std::size_t drain(Sink&& sink);
 
 private:
-    // A slot is free for the producer at position p when its sequence is p, and
-    // holds that producer's value for the consumer when it is p + 1.
-    struct Slot {
-        constexpr explicit Slot(std::size_t first) noexcept : sequence(first) {}
-        std::atomic<std::size_t> sequence;
-        long value = 0;
-    };
-    static_assert((kCapacity & (kCapacity - 1)) == 0, "the ring's length is a power of two");
-
-    template <std::size_t... I>
-    static constexpr std::array<Slot, kCapacity> make_slots(std::index_sequence<I...>) noexcept
-    {
-        return {Slot(I)...};
-    }
-
     std::array<Slot, kCapacity> slots_;
     alignas(64) std::atomic<std::size_t> enqueue_{0};
     alignas(64) std::atomic<std::size_t> dequeue_{0};
