@@ -19,7 +19,7 @@
 // the whole previous image or the whole new one. The mutex serialises the rebuilds
 // and guards the answers for threads that may wait (has_image, get_width,
 // get_height, get_grey_width, get_grey_height). One thread at a time reads
-// through a Reading. The loop values are atomics with relaxed order: they may be set
+// through a Reading (the audio thread, or a single-threaded user). The loop values are atomics with relaxed order: they may be set
 // from any thread without the lock. Image operations must not run concurrently with
 // one another.
 #include <atomic>
@@ -86,7 +86,7 @@ public:
 
     // The reading thread's view of one published image, for as long as it lives:
     // what a coefficient step asks (presence, width, lines) all come from the same
-    // image. Never waits; one Reading at a time per analyser.
+    // image. Never waits; one Reading at a time per analyser, never nested.
     class Reading {
     public:
         explicit Reading(const CBitmapArrayAnalyser& analyser) noexcept : analyser_(analyser), image_(analyser.image) {}

@@ -25,8 +25,8 @@
 // frees. The wait also orders the reader's last use of the old value before its
 // deletion (acquire on the epoch, release at the end of the reading).
 //
-// Threads: one reading thread at a time (Reading), writers one at a time
-// (publish, latest); the two sides run concurrently.
+// Threads: one reading thread at a time (Reading, never nested), writers one at a
+// time (publish, latest); the two sides run concurrently.
 #include <atomic>
 #include <cstdint>
 #include <memory>
