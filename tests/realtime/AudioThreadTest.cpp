@@ -330,6 +330,9 @@ TEST_P(AudioThread, ComponentRenderNeverWaits) {
         transport.beat = block * 0.01;
         host.set_transport(transport);
         host.set_parameter(42, order_for(block));
+        // A sample-accurate change too: the render cuts the block into slices.
+        if (block % 3 == 0)
+            host.schedule_parameter(45, 0.25f * static_cast<float>(block % 4), static_cast<std::uint32_t>(n / 2));
         const float* inputs[2] = {in_left.data(), in_right.data()};
         float* outputs[2] = {out_left.data(), out_right.data()};
         if (host.render(inputs, outputs, static_cast<std::uint32_t>(n)) != au::noErr) std::abort();
