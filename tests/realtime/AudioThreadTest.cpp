@@ -320,7 +320,7 @@ TEST_P(AudioThread, ComponentRenderNeverWaits) {
         [&] { set_text(kPropertyLoadBitmapRight, kResources + "/default_2.png"); },
         [&] { operation(1, 53); },
         [&] { set_text(kPropertyImportBank, bank); },
-        [&] { operation(0, 0); },
+        [&] { operation(0, 2); },
     });
     float scan_before = 0.0f;
     host.get_parameter(32, scan_before);
