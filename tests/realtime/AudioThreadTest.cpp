@@ -409,6 +409,7 @@ TEST_P(AudioThread, Lv2RunNeverWaits) {
         [&] { host.send_set_path(kTsv + "bitmapL", kResources + "/default_2.png"); },
         [&] { host.send_bitmap_operation(0, 54); },
         [&] { host.send_set_path(kTsv + "bankImport", bank); },
+        [&] { host.send_set_int(kTsv + "program", 3); },   // values and bitmaps of slot 3
         [&] { host.send_set_path(kTsv + "bitmapR", kResources + "/default_3.png"); },
         [&] { host.send_bitmap_operation(1, 2); },
         [&] { host.send_set_path(kTsv + "bankImport", bank); },
