@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "factory/FactoryPrograms.h"
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
 
@@ -125,44 +127,57 @@ TEST(Lv2FactoryPresets, APresetKeepsTheProgramSlots) {
     EXPECT_EQ(state.find("Ping Pong"), std::string::npos);
 }
 
-// The editor's Import Bank with the factory bank, the editor's part included (it writes
-// the values the plug-in reports to the control ports): the plug-in then plays the
-// first program exactly as a host that applied its preset.
-TEST(Lv2FactoryPresets, ImportingTheFactoryBankPlaysItsFirstPreset) {
+// Cycles of no frames: the worker runs and the plug-in reports, nothing is rendered.
+void idle(LilvTestHost& host) {
+    float none[1] = {0.0f};
+    for (int i = 0; i < 6; ++i) host.run(none, none, none, none, 0);
+}
+
+// What the editor does with the values the plug-in reports after a program change or an
+// import: it writes them to the control ports. Returns false when none were reported.
+bool write_reported_values(LilvTestHost& host) {
+    const auto& all = host.notifications();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (it->property != "urn:vellacor:tessivar#parameterValues") continue;
+        const std::size_t header = 8;  // the vector body: child size and type
+        if (it->value.size() != header + 55 * sizeof(float)) return false;
+        for (std::uint32_t i = 0; i < 55; ++i) std::memcpy(&host.control(i), it->value.data() + header + 4 * i, 4);
+        return true;
+    }
+    return false;
+}
+
+// The editor's Import Bank with the factory bank, then each program selected, the
+// editor's part included: every program then plays exactly as a host that applied its
+// preset.
+TEST(Lv2FactoryPresets, EveryProgramOfTheImportedBankPlaysAsItsPreset) {
     LilvTestHost lister;
     ASSERT_TRUE(lister.ok());
-    std::string first;
-    for (const auto& p : lister.presets())
-        if (p.label == "Tempo Echo") first = p.uri;
-    ASSERT_FALSE(first.empty());
-
-    LilvTestHost by_preset;
-    LilvTestHost by_bank;
-    ASSERT_TRUE(by_preset.ok() && by_bank.ok());
-    // The same cycles in both, so that the delay times glide alike: the defaults first,
-    // then the program's values.
-    by_preset.settle();
-    ASSERT_TRUE(by_preset.load_preset(first));
-    by_bank.send_set_path("urn:vellacor:tessivar#bankImport", std::string(TSV_LV2_BUNDLE_DIR) + "/factory.xml");
-    by_bank.settle();
-    bool reported = false;
-    for (const auto& n : by_bank.notifications()) {
-        if (n.property != "urn:vellacor:tessivar#parameterValues") continue;
-        const std::size_t header = 8;  // the vector body: child size and type
-        ASSERT_EQ(n.value.size(), header + 55 * sizeof(float));
-        for (std::uint32_t i = 0; i < 55; ++i) std::memcpy(&by_bank.control(i), n.value.data() + header + 4 * i, 4);
-        reported = true;
-    }
-    ASSERT_TRUE(reported) << "the import reported no values";
-    for (LilvTestHost* host : {&by_preset, &by_bank}) {
-        host->settle();
-        host->reset();  // both from rest, with what they were given
-    }
+    const auto& programs = factory::FactoryPrograms::all();  // in slot order
     const Stereo in = input();
-    const Stereo a = play(by_preset, in);
-    const Stereo b = play(by_bank, in);
-    EXPECT_EQ(first_difference(a, b), a.l.size());
-    EXPECT_NE(first_difference(a, in), a.l.size()) << "the effect did nothing";
+    for (const auto& p : lister.presets()) {
+        const auto at = std::find_if(programs.begin(), programs.end(), [&](const auto& f) { return f.name == p.label; });
+        ASSERT_NE(at, programs.end()) << p.label;
+        const int slot = int(at - programs.begin());
+        SCOPED_TRACE(p.label);
+
+        LilvTestHost by_preset;
+        LilvTestHost by_bank;
+        ASSERT_TRUE(by_preset.ok() && by_bank.ok());
+        ASSERT_TRUE(by_preset.load_preset(p.uri));
+        // Both from their first rendered frame on with the program: the bank's host does
+        // its work in cycles of no frames, which render nothing.
+        by_bank.send_set_path("urn:vellacor:tessivar#bankImport", std::string(TSV_LV2_BUNDLE_DIR) + "/factory.xml");
+        idle(by_bank);
+        by_bank.clear_notifications();
+        by_bank.send_set_int("urn:vellacor:tessivar#program", slot);
+        idle(by_bank);
+        ASSERT_TRUE(write_reported_values(by_bank)) << "the program change reported no values";
+        const Stereo a = play(by_preset, in);
+        const Stereo b = play(by_bank, in);
+        EXPECT_EQ(first_difference(a, b), a.l.size());
+        EXPECT_NE(first_difference(a, in), a.l.size()) << "the effect did nothing";
+    }
 }
 
 }  // namespace
