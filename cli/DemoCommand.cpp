@@ -64,7 +64,7 @@ int run_demo(std::span<const std::string> args) {
     };
     const auto tail = static_cast<std::int64_t>(kTailSeconds * DemoSignal::kSampleRate);
     const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, signal.frames(), tail, out);
-    std::printf("%s\n", summary.line().c_str());
+    summary.print();
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/EffectTessivar.h"
 #include "lv2/ScratchFile.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "platform/files/OutputFile.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
@@ -136,11 +137,14 @@ Outcome ComponentBridge::save_bitmap(int channel, const std::string& path) const
     if (!bitmap64(channel, text) || text.empty())
         return failed(std::string(channel_name(channel)) + " has no image to save");
     base64::decode(text, png);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return failed(std::string(channel_name(channel)) + ": cannot write " + path + ": " + std::strerror(errno));
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) return failed(std::string(channel_name(channel)) + ": writing " + path + " failed");
+    // Staged beside the file and renamed: a failed save keeps the old image whole.
+    try {
+        platform::OutputFile out(path);
+        out.write(png);
+        out.commit();
+    } catch (const std::exception& e) {
+        return failed(std::string(channel_name(channel)) + ": " + e.what());
+    }
     return done(std::string(channel_name(channel)) + " saved to " + path);
 }
 

@@ -10,13 +10,13 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "engine/SampleRateRange.h"
+
 namespace tsv::lv2 {
 namespace {
 
 constexpr std::uint32_t kDefaultMaxBlock = 4096;
 constexpr std::uint32_t kLargestMaxBlock = 1u << 16;
-constexpr double kLowestRate = 1000.0;
-constexpr double kHighestRate = 1536000.0;
 
 const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
 
@@ -52,9 +52,10 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
     Urids urids;
     urids.map_all(map);
     const Lv2Log early_log(log, &urids);
-    if (!std::isfinite(sample_rate) || sample_rate < kLowestRate || sample_rate > kHighestRate) {
+    if (!vx::SampleRateRange::contains(sample_rate)) {
         char text[128];
-        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz", sample_rate);
+        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz (%g to %g Hz)", sample_rate,
+                      vx::SampleRateRange::lowest, vx::SampleRateRange::highest);
         early_log.error(text);
         return nullptr;
     }
