@@ -24,7 +24,8 @@ const char* const kUsage =
     "eighth on the left, a quarter note on the right and cross feedback between\n"
     "the channels; the left loop filter steps through default image 2 every 50 ms,\n"
     "so its echoes change colour as they repeat. Prints the length and peak level\n"
-    "of the result.\n"
+    "of the result. OUT may be \"-\" (standard output), a FIFO or a device, as for\n"
+    "tessivar render.\n"
     "\n"
     "example:\n"
     "  tessivar demo demo.wav\n";
