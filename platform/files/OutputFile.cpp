@@ -8,10 +8,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "platform/files/StagedFileTable.h"
@@ -97,6 +99,16 @@ std::string random_text() {
     return text;
 }
 
+// Whether the link at path leads into /proc (the link's text, or its folder, there).
+bool leads_to_a_descriptor(const std::string& path, const std::string& folder) {
+    char text[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), text, sizeof text - 1);
+    if (length > 0 && std::string_view(text, static_cast<std::size_t>(length)).substr(0, 6) == "/proc/") return true;
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.empty() ? "." : folder.c_str(), resolved)) return false;
+    return std::string_view(resolved).substr(0, 6) == "/proc/" || std::string_view(resolved) == "/proc";
+}
+
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 }  // namespace
@@ -138,6 +150,14 @@ OutputFile::OutputFile(std::string destination) : destination_(std::move(destina
         return;
     }
     struct stat target = link;
+    if (S_ISLNK(link.st_mode) && leads_to_a_descriptor(destination_, folder)) {
+        // /dev/stdout, /dev/fd/N, /proc/self/fd/N: the way to an open file of this
+        // process, never replaced; written into whatever it is.
+        if (::stat(destination_.c_str(), &target) != 0) fail("it leads to a closed descriptor");
+        if (S_ISDIR(target.st_mode)) fail("it is a folder");
+        open_direct(true);
+        return;
+    }
     if (S_ISLNK(link.st_mode) && ::stat(destination_.c_str(), &target) != 0) {
         // A link to nowhere: replaced like any other link.
         open_staged(folder, name, false, 0);
@@ -145,7 +165,7 @@ OutputFile::OutputFile(std::string destination) : destination_(std::move(destina
     }
     if (S_ISDIR(target.st_mode)) fail("it is a folder");
     if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)) {
-        if (open_direct()) return;
+        if (open_direct(false)) return;
         // It became a regular file meanwhile: staged after all.
         if (::lstat(destination_.c_str(), &link) != 0) fail_errno(errno);
     } else if (!S_ISREG(target.st_mode)) {
@@ -155,7 +175,7 @@ OutputFile::OutputFile(std::string destination) : destination_(std::move(destina
     open_staged(folder, name, S_ISREG(link.st_mode), link.st_mode & 0777);
 }
 
-bool OutputFile::open_direct() {
+bool OutputFile::open_direct(bool any_type) {
     int fd = -1;
     do fd = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
@@ -166,7 +186,7 @@ bool OutputFile::open_direct() {
         ::close(fd);
         fail_errno(error);
     }
-    if (S_ISREG(info.st_mode)) {
+    if (S_ISREG(info.st_mode) && !any_type) {
         ::close(fd);
         return false;
     }

@@ -9,7 +9,8 @@
 //   hidden file is removed and NAME is left as it was. Hidden files of this pattern
 //   that a killed writer left (owned by the caller, writer no longer alive, untouched
 //   for a while) are removed on the way.
-// - "-": standard output, which is also what a name like /dev/stdout leads to.
+// - "-": standard output. A link into /proc (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+//   is never replaced: what it leads to is written into.
 // - a character device or a FIFO (also through a link): written straight into.
 //   Opening a FIFO waits for its reader.
 //
@@ -53,7 +54,7 @@ public:
 private:
     [[noreturn]] void fail(const std::string& why) const;
     [[noreturn]] void fail_errno(int error) const;
-    bool open_direct();
+    bool open_direct(bool any_type);
     void open_staged(const std::string& folder, const std::string& name, bool keep_mode, unsigned mode);
 
     std::string destination_;
