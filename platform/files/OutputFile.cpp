@@ -209,7 +209,8 @@ void OutputFile::open_staged(const std::string& folder, const std::string& name,
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         const std::string path = folder + "." + stem + ".tmp-" + pid + "-" + random_text();
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Readable too: libsndfile may read back its header while completing it.
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             staged_path_ = path;
             break;

@@ -16,6 +16,7 @@
 
 #include "cli/SoundFile.h"
 #include "cli/WavHeader.h"
+#include "platform/files/OutputFile.h"
 #include "tests/cli/ScratchFolder.h"
 
 namespace tsv::test {
@@ -60,15 +61,14 @@ TEST_P(OutputLength, IsHeldByTheContainerChosenForIt) {
 
     // A file planned for that length is written in the same container.
     const std::string file = folder.path("file.wav");
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
     {
-        auto out = cli::SoundFile::create_float_output(fd, "file.wav", c.rate, 2, c.frames);
+        platform::OutputFile staged(file);
+        auto out = cli::SoundFile::create_float_output(staged.descriptor(), "file.wav", c.rate, 2, c.frames);
         const std::vector<float> samples(16, 0.25f);
         out.write(samples.data(), 8);
         out.close();
+        staged.commit();
     }
-    ::close(fd);
     EXPECT_EQ(read_back(file), (std::pair<std::int64_t, int>{8, expected_format}));
 }
 
