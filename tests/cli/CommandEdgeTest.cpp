@@ -75,6 +75,7 @@ protected:
         RunningCommand::Streams streams;
         streams.out = out.empty() ? captures.path("stdout") : out;
         streams.err = captures.path("stderr");
+        streams.folder = files.root().string();
         RunningCommand command(args, streams);
         EXPECT_TRUE(command.wait(60.0));
         Outcome o;
@@ -179,6 +180,7 @@ struct OddCase {
     int status;
     const char* message;            // part of the one error line, or "" on success
     mode_t mode = 0;                // when set: OUT exists before with this mode, and keeps it
+    const char* link_to = nullptr;  // when set: OUT is a link to this, and stays one
 };
 
 std::ostream& operator<<(std::ostream& out, const OddCase& c) { return out << c.name; }
@@ -194,6 +196,7 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
         write_text(out, "old");
         ::chmod(out.c_str(), c.mode);
     }
+    if (c.link_to) fs::create_symlink(c.link_to, out);
     std::vector<std::string> args;
     for (const auto& a : c.args)
         args.push_back(a == "IN" ? files.path("in.wav") : a == "OUT" ? out : a == "LONG" ? files.path(long_name) : a);
@@ -209,6 +212,9 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
         ASSERT_EQ(::stat(out.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, c.mode);
         EXPECT_NE(read_text(out), "old");
+    }
+    if (c.link_to) {
+        EXPECT_TRUE(fs::is_symlink(out));
     }
     if (std::find(c.args.begin(), c.args.end(), "LONG") != c.args.end()) {
         EXPECT_TRUE(fs::exists(files.path(long_name)));
@@ -232,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"longest_legal_name_for_a_render", {"render", "IN", "LONG", "--tail", "0"}, "x", "", 0, ""},
         OddCase{"longest_legal_name_for_a_bank", {"bank", "export", "LONG"}, "x", "", 0, ""},
         OddCase{"render_keeps_a_private_mode", {"render", "IN", "OUT", "--tail", "0"}, "o.wav", "", 0, "", 0600},
-        OddCase{"demo_keeps_a_private_mode", {"demo", "OUT"}, "d.wav", "", 0, "", 0600}),
+        OddCase{"demo_keeps_a_private_mode", {"demo", "OUT"}, "d.wav", "", 0, "", 0600},
+        OddCase{"link_to_a_closed_descriptor_is_not_replaced", {"render", "IN", "OUT", "--tail", "0"}, "fd.wav", "", 1,
+                "leads to a closed descriptor", 0, "/proc/self/fd/9"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A write that fails half-way (the process's file size limit stands in for a full disk,

@@ -270,12 +270,17 @@ TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
 
     std::unique_ptr<FifoReader> reader;
     if (c.target == Target::Fifo) reader = std::make_unique<FifoReader>(out);
-    RunningCommand command(args, streams(to_pipe ? std::string() : captures.path("stdout")));
+    // Run in the scratch folder, where a file named "-" would show.
+    RunningCommand::Streams io = streams(to_pipe ? std::string() : captures.path("stdout"));
+    io.folder = files.root().string();
+    RunningCommand command(args, io);
     run(command);
     EXPECT_EQ(command.exit_status(), 0) << read_text(err);
 
     struct stat info {};
-    ASSERT_EQ(::lstat(out.c_str(), &info), c.target == Target::StandardOut ? -1 : 0);
+    if (c.target != Target::StandardOut) {
+        ASSERT_EQ(::lstat(out.c_str(), &info), 0);
+    }
     switch (c.target) {
         case Target::NullDevice: EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced"; break;
         case Target::Fifo:

@@ -27,6 +27,7 @@ RunningCommand::RunningCommand(const std::vector<std::string>& args, const Strea
         const int out = streams.out.empty() ? fds[1] : ::open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) ::_exit(126);
+        if (!streams.folder.empty() && ::chdir(streams.folder.c_str()) != 0) ::_exit(126);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);

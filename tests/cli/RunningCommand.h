@@ -21,6 +21,7 @@ public:
         std::string out;  // a file; empty: a pipe, see output()
         std::string err = "/dev/null";
         rlim_t file_size_limit = RLIM_INFINITY;
+        std::string folder;  // the working folder; empty: the test's
     };
 
     RunningCommand(const std::vector<std::string>& args, const Streams& streams);
