@@ -202,7 +202,9 @@ bool OutputFile::open_direct(bool any_type) {
 
 void OutputFile::open_staged(const std::string& folder, const std::string& name, bool keep_mode, unsigned mode) {
     const std::string pid = std::to_string(::getpid());
-    const std::string stem = short_name(name, 1 + 5 + pid.size() + 1 + kRandomLength);  // "." ".tmp-" PID "-" XXXXXX
+    // "." NAME ".tmp-" PID "-" XXXXXX, with room for the longest PID, so that every
+    // writer of one NAME uses the same start and finds the others' debris.
+    const std::string stem = short_name(name, 1 + 5 + 10 + 1 + kRandomLength);
     remove_stale(folder, stem);
 
     SignalHold hold;
