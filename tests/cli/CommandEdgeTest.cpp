@@ -2,6 +2,8 @@
 // terminal would obey, unusual names and modes, a full standard output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,9 +73,18 @@ protected:
         std::string err;
     };
 
+    // out: where standard output goes; empty: a file; "PTY": a pseudo-terminal.
     Outcome tessivar(const std::vector<std::string>& args, const std::string& out = {}) {
         RunningCommand::Streams streams;
         streams.out = out.empty() ? captures.path("stdout") : out;
+        int terminal = -1;
+        if (out == "PTY") {
+            terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+            EXPECT_GE(terminal, 0);
+            EXPECT_EQ(::grantpt(terminal), 0);
+            EXPECT_EQ(::unlockpt(terminal), 0);
+            streams.out = ::ptsname(terminal);
+        }
         streams.err = captures.path("stderr");
         streams.folder = files.root().string();
         RunningCommand command(args, streams);
@@ -82,6 +93,7 @@ protected:
         o.status = command.exit_status();
         o.err = read_text(streams.err);
         o.lines = messages(o.err);
+        if (terminal >= 0) ::close(terminal);
         return o;
     }
 
@@ -231,6 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"help_into_a_full_standard_output", {"--help"}, "x", "/dev/full", 1, "cannot write standard output"},
         OddCase{"render_to_a_full_standard_output", {"render", "IN", "-", "--tail", "0"}, "x", "/dev/full", 1,
                 "cannot write '-': No space left on device"},
+        OddCase{"render_refuses_a_terminal_as_standard_output", {"render", "IN", "-", "--tail", "0"}, "x", "PTY", 1,
+                "cannot write '-': standard output is a terminal"},
         OddCase{"number_sign_alone_names_no_image", {"render", "IN", "OUT", "--bitmap-left", "#"}, "o.wav", "", 1,
                 "--bitmap-left: '#' names no default image"},
         OddCase{"number_sign_and_letter_in_a_bank", {"bank", "export", "OUT", "--bitmap-right", "#x"}, "b.xml", "", 1,
