@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "cli/CommandRegistry.h"
+#include "cli/DiagnosticLines.h"
 #include "cli/InterruptCleanup.h"
 
 namespace {
 
 const char* const kUsageLine = "usage: tessivar COMMAND [ARGS...]";
+
+const char* const kCommonOptions =
+    "\noption of every command:\n"
+    "  --verbose              also show the effect's diagnostic lines on standard\n"
+    "                         error (\"UnitWarpedLattice::SetOrder(N)\" when a\n"
+    "                         loop filter changes its order)\n";
 
 void print_overview() {
     std::printf("%s\n\n"
@@ -22,6 +29,7 @@ void print_overview() {
     for (const auto* c : tsv::cli::CommandRegistry::instance().all())
         std::printf("  %-10s %s\n", c->name.c_str(), c->summary.c_str());
     std::printf("\n`tessivar COMMAND --help` describes one command.\n");
+    std::printf("%s", kCommonOptions);
 }
 
 // What the command printed must have arrived: a full disk or a closed pipe on standard
@@ -53,13 +61,16 @@ int run(const std::vector<std::string>& args) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     for (const auto& a : rest) {
         if (a == "--help" || a == "-h") {
-            std::printf("%s", command->usage.c_str());
+            std::printf("%s%s", command->usage.c_str(), kCommonOptions);
             return finish(0, who);
         }
     }
     try {
-        return finish(command->run(rest), who);
+        const int status = command->run(rest);
+        tsv::cli::DiagnosticLines::flush();
+        return finish(status, who);
     } catch (const std::exception& e) {
+        tsv::cli::DiagnosticLines::flush();
         std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
         return finish(1, who);
     }
@@ -69,5 +80,10 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     tsv::cli::InterruptCleanup::install();
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--verbose") tsv::cli::DiagnosticLines::set_verbose(true);
+        else args.emplace_back(argv[i]);
+    }
+    return run(args);
 }
