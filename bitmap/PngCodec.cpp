@@ -1,6 +1,7 @@
 #include "bitmap/PngCodec.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -18,7 +19,7 @@ class BoundedReader : public png::reader<std::istream> {
 public:
     explicit BoundedReader(std::istream& in) : png::reader<std::istream>(in) {
         png_struct* png = get_png_struct();
-        png_set_error_fn(png, png_get_error_ptr(png), &png::io_base::raise_error, &ignore_warning);
+        png_set_error_fn(png, png_get_error_ptr(png), &png::io_base::raise_error, &keep_warning);
         png_set_user_limits(png, PngCodec::max_side, PngCodec::max_side);
         png_set_chunk_malloc_max(png, PngCodec::max_chunk_bytes);
         png_set_chunk_cache_max(png, PngCodec::max_cached_chunks);
@@ -34,8 +35,15 @@ public:
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, int(sizeof unused / 5));
     }
 
+    // Whether libpng warned that the header exceeds the limits (it then fails with
+    // "Invalid IHDR data").
+    bool beyond_limits = false;
+
 private:
-    static void ignore_warning(png_struct*, const char*) {}
+    static void keep_warning(png_struct* png, const char* message) {
+        auto* reader = static_cast<BoundedReader*>(static_cast<png::io_base*>(png_get_error_ptr(png)));
+        if (message && std::strstr(message, "exceeds user limit")) reader->beyond_limits = true;
+    }
 };
 
 // The size check on the header just read.
@@ -52,9 +60,9 @@ std::unique_ptr<RgbImage> PngCodec::read(std::istream& in) {
     BoundedReader reader(in);
     try {
         reader.read_info();
-    } catch (const png::error& e) {
+    } catch (const png::error&) {
         // libpng's own check of the header against the limits set above.
-        if (std::string_view(e.what()).find("exceeds user limit") == std::string_view::npos) throw;
+        if (!reader.beyond_limits) throw;
         throw png::error(std::string("PNG image is too large (at most ") + std::to_string(PngCodec::max_side) +
                          " pixels per side)");
     }
