@@ -10,6 +10,8 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "lv2/JobFiles.h"
+
 namespace tsv::lv2 {
 namespace {
 
@@ -454,10 +456,7 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
     result.kind = job.header.kind;
     result.channel = job.header.channel;
     result.id = job.header.id;
-    {
-        std::lock_guard<std::mutex> lock(control_mutex_);
-        run_job(job, result);
-    }
+    run_job(job, result);
     if (result.text[0]) {
         if (result.ok) log_.note(result.text);
         else log_.error(result.text);
@@ -465,44 +464,51 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
     return respond(handle, sizeof result, &result);
 }
 
+// Files are read before and written after the control lock (lv2/JobFiles.h), so that a
+// path that blocks holds up this job only, never the state save or restore.
 void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
     const int channel = job.header.channel;
-    const std::string text(job.text);
-    Outcome outcome;
-    std::uint32_t changed = 0;
-    switch (job.header.kind) {
-        case JobKind::LoadBitmap:
-            outcome = component_.load_bitmap(channel, text);
-            changed = 1u << channel;
-            break;
-        case JobKind::BitmapOperation:
-            outcome = component_.bitmap_operation(channel, job.header.code);
-            changed = 1u << channel;
-            break;
-        case JobKind::SaveBitmap:
-            outcome = component_.save_bitmap(channel, text);
-            break;
-        case JobKind::ExportBank:
-            outcome = component_.export_bank(text);
-            break;
-        case JobKind::ImportBank:
-            outcome = component_.import_bank(text);
-            changed = 3;
-            if (outcome.ok) {
-                component_.engine_values(result.values);
-                result.has_values = 1;
-            }
-            break;
-        case JobKind::SendBitmaps:
-            outcome.ok = true;
-            changed = channel < 0 ? 3u : 1u << channel;
-            break;
-        case JobKind::Log:
-            return;
+    std::string data;
+    Outcome outcome = JobFiles::read_input(job, data);
+    if (outcome.ok) {
+        std::lock_guard<std::mutex> lock(control_mutex_);
+        std::uint32_t changed = 0;
+        switch (job.header.kind) {
+            case JobKind::LoadBitmap:
+                outcome = component_.install_bitmap(channel, data, std::string(job.text));
+                changed = 1u << channel;
+                break;
+            case JobKind::BitmapOperation:
+                outcome = component_.bitmap_operation(channel, job.header.code);
+                changed = 1u << channel;
+                break;
+            case JobKind::SaveBitmap:
+                outcome = component_.bitmap_png(channel, data);
+                break;
+            case JobKind::ExportBank:
+                outcome = component_.export_text(data);
+                break;
+            case JobKind::ImportBank:
+                outcome = component_.import_text(data, std::string(job.text));
+                changed = 3;
+                if (outcome.ok) {
+                    component_.engine_values(result.values);
+                    result.has_values = 1;
+                }
+                break;
+            case JobKind::SendBitmaps:
+                outcome.ok = true;
+                changed = channel < 0 ? 3u : 1u << channel;
+                break;
+            case JobKind::Log:
+                return;
+        }
+        if (outcome.ok && changed) prepare_pngs(changed, &result);
     }
+    const bool saves = job.header.kind == JobKind::SaveBitmap || job.header.kind == JobKind::ExportBank;
+    if (outcome.ok && saves) outcome = JobFiles::write_output(job, data);
     result.ok = outcome.ok ? 1 : 0;
-    WorkerJob::set_text(result, outcome.message);
-    if (outcome.ok && changed) prepare_pngs(changed, &result);
+    if (!outcome.ok || !outcome.message.empty()) WorkerJob::set_text(result, outcome.message);
 }
 
 void TessivarPlugin::prepare_pngs(std::uint32_t channels, JobResult* result) {
