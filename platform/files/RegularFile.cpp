@@ -37,6 +37,23 @@ public:
     int fd;
 };
 
+// The type first, so that no device is opened at all; then the type of what was opened,
+// in case the path was replaced in between. O_NONBLOCK keeps the open itself from
+// waiting for a FIFO's writer. The descriptor is returned blocking again.
+int open_regular(const std::string& path, struct stat& status) {
+    if (::stat(path.c_str(), &status) != 0) fail_with_errno("cannot be opened");
+    if (!S_ISREG(status.st_mode)) fail_not_regular(status.st_mode);
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0) fail_with_errno("cannot be opened");
+    if (::fstat(file.fd, &status) != 0) fail_with_errno("cannot be read");
+    if (!S_ISREG(status.st_mode)) fail_not_regular(status.st_mode);
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
 }  // namespace
 
 const char* RegularFile::kind_of(unsigned mode) {
@@ -52,20 +69,15 @@ const char* RegularFile::kind_of(unsigned mode) {
     }
 }
 
-std::string RegularFile::read(const std::string& path, std::uintmax_t max_bytes) {
-    // The type first, so that no device is opened at all; then the type of what was
-    // opened, in case the path was replaced in between. O_NONBLOCK keeps the open
-    // itself from waiting for a FIFO's writer.
+void RegularFile::check_readable(const std::string& path) {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) fail_with_errno("cannot be opened");
-    if (!S_ISREG(status.st_mode)) fail_not_regular(status.st_mode);
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0) fail_with_errno("cannot be opened");
-    if (::fstat(file.fd, &status) != 0) fail_with_errno("cannot be read");
-    if (!S_ISREG(status.st_mode)) fail_not_regular(status.st_mode);
+    Descriptor file(open_regular(path, status));
+}
+
+std::string RegularFile::read(const std::string& path, std::uintmax_t max_bytes) {
+    struct stat status;
+    Descriptor file(open_regular(path, status));
     if (std::uintmax_t(status.st_size) > max_bytes) throw Error("is larger than " + size_text(max_bytes), 0);
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    if (flags >= 0) ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
 
     std::string content;
     content.reserve(std::size_t(status.st_size));

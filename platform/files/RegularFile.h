@@ -26,6 +26,10 @@ public:
     // system's text), or holds more than max_bytes ("is larger than ...").
     static std::string read(const std::string& path, std::uintmax_t max_bytes);
 
+    // Throws Error as read() does when the file at path could not be read, without
+    // reading it.
+    static void check_readable(const std::string& path);
+
     // Empty when path is absent or a regular file (following links), so that a file
     // written there replaces at most a regular file; otherwise the reason.
     static std::string why_not_replaceable(const std::string& path);
