@@ -1,0 +1,110 @@
+// Small PNG files whose chunks ask libpng for far more memory than the file holds, read
+// through every way a PNG enters the effect, each in a child process with a memory
+// ceiling: every one must be refused or read within the ceiling, and libpng must not
+// write to the standard error stream.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "PngFixture.h"
+#include "TempFolder.h"
+#include "bitmap/Base64.h"
+#include "bitmap/CPngBitmapHelper.h"
+#include "bitmap/PngCodec.h"
+#include "tests/support/MemoryCeiling.h"
+
+namespace {
+
+using namespace tsv::test;
+
+// A small valid image to carry the hostile chunks.
+std::string carrier() {
+    RawPng p{4, 4, 2, 8};
+    p.rows.assign(4, std::vector<std::uint8_t>(12, 0x80));
+    return write_png(p);
+}
+
+// zlib data that inflates to 64 MiB of zeros (stored in about 64 kB).
+std::string deflated_zeros() {
+    // A zlib stream of one fixed-Huffman block is long to write by hand; libpng's own
+    // writer compresses an all-black image the same way, so its IDAT data serves.
+    RawPng p{8192, 2730, 0, 8};  // 22 MB of grey samples, as small as zlib makes them
+    p.rows.assign(2730, std::vector<std::uint8_t>(8192, 0));
+    const std::string png = write_png(p);
+    std::string data;
+    for (const PngChunk& c : read_chunks(png))
+        if (c.type == "IDAT") data += c.data;
+    return data;
+}
+
+struct Bomb {
+    const char* what;
+    std::string png;
+};
+
+std::vector<Bomb> bombs() {
+    const std::string base = carrier();
+    const std::string zeros = deflated_zeros();
+    const std::string text(300, 'x');
+    std::string crowded = base;
+    for (int i = 0; i < 3000; ++i) crowded = png_with_chunk(crowded, "tEXt", "k\0v" + std::to_string(i), true);
+    return {
+        {"tEXt of 2 GiB before the image", png_with_chunk(base, "tEXt", "Comment\0" + text, true, 0x7fffffff)},
+        {"tEXt of 2 GiB after the image", png_with_chunk(base, "tEXt", "Comment\0" + text, false, 0x7fffffff)},
+        {"iTXt of 2 GiB", png_with_chunk(base, "iTXt", "Comment\0\0\0\0\0" + text, true, 0x7ffffff0)},
+        {"unknown ancillary chunk of 2 GiB", png_with_chunk(base, "grAB", text, true, 0x7fffffff)},
+        {"zTXt inflating to 22 MB", png_with_chunk(base, "zTXt", std::string("Comment\0\0", 9) + zeros, true)},
+        {"iCCP inflating to 22 MB", png_with_chunk(base, "iCCP", std::string("profile\0\0", 9) + zeros, true)},
+        {"3000 text chunks", crowded},
+    };
+}
+
+// How a PNG reaches the image holder.
+struct Entry {
+    const char* what;
+    std::function<void(vxfx::CPngBitmapHelper&, const std::string& png, const TempFolder&)> read;
+};
+
+const Entry entries[] = {
+    {"file", [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder& dir) {
+         h.load_image(dir.write("bomb.png", png));
+     }},
+    {"base64 text (state, program slots, banks)",
+     [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder&) {
+         h.set_image_base64(base64::encode(png), 0, 0);
+     }},
+};
+
+TEST(PngBombs, AreReadWithinAMemoryCeilingAndQuietly) {
+    if (!tsv::test::MemoryCeiling::available()) GTEST_SKIP() << "a memory ceiling means nothing under a sanitizer";
+    TempFolder dir;
+    for (const Bomb& bomb : bombs()) {
+        for (const Entry& entry : entries) {
+            SCOPED_TRACE(std::string(bomb.what) + ", through " + entry.what);
+            const std::string err_path = dir.file("stderr");
+            const auto outcome = MemoryCeiling::run(std::size_t(64) << 20, [&] {
+                // libpng's warnings would go to the standard error stream: catch it.
+                const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(err, 2);
+                vxfx::CPngBitmapHelper helper;
+                bool refused_or_read = true;
+                try {
+                    entry.read(helper, bomb.png, dir);
+                    refused_or_read = helper.get_width() == 4 && helper.get_height() == 4;
+                } catch (const png::error&) {
+                } catch (const png::std_error&) {
+                }
+                struct stat written;
+                return refused_or_read && ::fstat(err, &written) == 0 && written.st_size == 0;
+            });
+            EXPECT_EQ(outcome, MemoryCeiling::Outcome::Passed) << MemoryCeiling::name(outcome);
+        }
+    }
+}
+
+}  // namespace
