@@ -27,28 +27,32 @@ using namespace std::chrono_literals;
 const std::string kTsv = "urn:vellacor:tessivar#";
 constexpr auto kDeadline = 3s;
 
-// Opens both ends of a FIFO and drains it until destroyed, so that whatever waits on it
-// goes on (a reader then sees the end of the file once this closes it).
+// Opens both ends of a FIFO again and again, draining it and closing it, until destroyed:
+// whatever waits to open it goes on, and a reader then sees the end of the file.
 class FifoRelease {
 public:
-    explicit FifoRelease(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK)) {
-        drain_ = std::thread([this] {
-            char buffer[65536];
-            while (!stop_) {
-                if (fd_ < 0 || ::read(fd_, buffer, sizeof buffer) <= 0) std::this_thread::sleep_for(1ms);
-            }
-        });
-    }
+    explicit FifoRelease(const std::string& path)
+        : pulse_([this, path] {
+              char buffer[65536];
+              while (!stop_) {
+                  const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+                  for (int i = 0; i < 10 && fd >= 0; ++i) {
+                      while (::read(fd, buffer, sizeof buffer) > 0) {
+                      }
+                      std::this_thread::sleep_for(1ms);
+                  }
+                  if (fd >= 0) ::close(fd);
+                  std::this_thread::sleep_for(1ms);
+              }
+          }) {}
     ~FifoRelease() {
         stop_ = true;
-        drain_.join();
-        if (fd_ >= 0) ::close(fd_);
+        pulse_.join();
     }
 
 private:
-    int fd_;
     std::atomic<bool> stop_{false};
-    std::thread drain_;
+    std::thread pulse_;
 };
 
 struct Request {
