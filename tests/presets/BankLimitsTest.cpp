@@ -107,6 +107,20 @@ TEST(BankLimits, ImportRefusesPathsAndOverlongBitmapTextsBeforeAnySlotChanges) {
     ASSERT_EQ(::chdir(previous.c_str()), 0);
 }
 
+TEST(BankLimits, AnOverlongBitmapTextIsRefusedWhereverItComesIn) {
+    // A readable PNG followed by padding that base64 decoding reads past the image: the
+    // slot would keep the whole text, more than a bank can hold 32 times.
+    std::string text = tsv::test::bitmap_text(1);
+    text.append(vxfx::PngCodec::max_text_length() + 1 - text.size(), 'A');
+    auto effect = tsv::test::make_effect();
+    const auto before = tsv::test::effect_state(*effect);
+    EXPECT_THROW(effect->set_bitmap64(0, text.c_str()), png::error);
+    effect->program(4).set_b64BitmapString(false, text);
+    EXPECT_THROW(effect->set_program(4), png::error);
+    effect->program(4).set_b64BitmapString(false, "#0");
+    EXPECT_TRUE(tsv::test::effect_state(*effect) == before);
+}
+
 TEST(BankLimits, TheLargestBitmapsEncodeWithinTheBoundThatBanksAllowFor) {
     // Noise of independent components does not compress: the widest, the tallest and a square image of the most
     // pixels allowed, each as the effect writes it.
