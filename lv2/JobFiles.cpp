@@ -50,7 +50,9 @@ Outcome write_replacing(const std::string& path, const std::string& bytes, const
     try {
         vx::BankFile::write_replacing(path, bytes);
     } catch (const vx::PresetException& e) {
-        return failed("Cannot write " + what + " " + path + ": " + e.get_detail());
+        std::string why = e.get_detail();
+        if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
+        return failed("Cannot write " + what + " " + path + ": it " + why);
     } catch (const std::bad_alloc&) {
         return failed("Cannot write " + what + " " + path + ": out of memory");
     }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -104,6 +105,38 @@ TEST(Lv2WorkerFifos, RequestsAnswerAtOnceAndStateSavesGoOn) {
         struct stat after;
         ASSERT_EQ(::lstat(fifo.c_str(), &after), 0);
         EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "the FIFO was replaced";
+    }
+}
+
+}  // namespace
+}  // namespace tsv::test
+
+namespace tsv::test {
+namespace {
+
+// An export that cannot be done leaves nothing at its path and says why in words; one
+// that can is a whole bank. A 250-character name leaves no room for a temporary name of
+// that name and more in the same folder, where a staged write puts it.
+TEST(Lv2BankExport, NeverLeavesAnEmptyFileAndSaysWhatFailed) {
+    ScratchDir dir;
+    const std::string paths[] = {dir.file(std::string(250, 'b')), dir.file("missing/bank.xml"), dir.file("fine.xml")};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        LilvTestHost host;
+        ASSERT_TRUE(host.ok());
+        host.send_set_path(kTsv + "bankExport", path);
+        host.settle();
+        ASSERT_FALSE(host.messages().empty());
+        const std::string message = host.messages().back();
+        std::error_code ec;
+        if (message.find("exported") != std::string::npos) {
+            const auto bytes = read_bytes(path);
+            const std::string text(bytes.begin(), bytes.end());
+            EXPECT_NE(text.find("</Bank>"), std::string::npos);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(path, ec)) << message;
+            EXPECT_EQ(message.find("status"), std::string::npos) << message;
+        }
     }
 }
 
