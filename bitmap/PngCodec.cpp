@@ -46,6 +46,18 @@ private:
     }
 };
 
+// libpng's writer without its warnings on the standard error stream.
+class QuietWriter : public png::writer<std::ostream> {
+public:
+    explicit QuietWriter(std::ostream& out) : png::writer<std::ostream>(out) {
+        png_struct* png = get_png_struct();
+        png_set_error_fn(png, png_get_error_ptr(png), &png::io_base::raise_error, &drop_warning);
+    }
+
+private:
+    static void drop_warning(png_struct*, const char*) {}
+};
+
 // The size check on the header just read.
 void check_size(std::uint64_t width, std::uint64_t height) {
     if (width > PngCodec::max_side || height > PngCodec::max_side || width * height > PngCodec::max_pixels)
@@ -105,9 +117,23 @@ std::unique_ptr<RgbImage> PngCodec::read_file(const std::string& path) {
 }
 
 std::string PngCodec::encode(const RgbImage& image) {
+    // The steps of png++'s own write, with a writer that keeps quiet.
     std::ostringstream out(std::ios::binary);
-    // png++ writes through a non-const image; writing does not change it.
-    const_cast<RgbImage&>(image).write_stream(out);
+    QuietWriter writer(out);
+    writer.set_width(image.get_width());
+    writer.set_height(image.get_height());
+    writer.set_color_type(png::color_type_rgb);
+    writer.set_bit_depth(8);
+    writer.set_interlace_type(image.get_interlace_type());
+    writer.set_compression_type(image.get_compression_type());
+    writer.set_filter_type(image.get_filter_type());
+    writer.get_info().set_gamma(image.get_gamma());
+    writer.write_info();
+    const std::size_t passes = image.get_interlace_type() != png::interlace_none ? writer.set_interlace_handling() : 1;
+    for (std::size_t pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < image.get_height(); ++y)
+            writer.write_row(const_cast<png::byte*>(reinterpret_cast<const png::byte*>(image.get_row(y).data())));
+    writer.write_end_info();
     return std::move(out).str();
 }
 

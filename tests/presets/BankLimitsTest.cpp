@@ -110,9 +110,9 @@ TEST(BankLimits, ImportRefusesPathsAndOverlongBitmapTextsBeforeAnySlotChanges) {
 TEST(BankLimits, AnOverlongBitmapTextIsRefusedWhereverItComesIn) {
     // A readable PNG followed by padding that base64 decoding reads past the image: the
     // slot would keep the whole text, more than a bank can hold 32 times.
+    auto effect = tsv::test::make_effect();
     std::string text = tsv::test::bitmap_text(1);
     text.append(vxfx::PngCodec::max_text_length() + 1 - text.size(), 'A');
-    auto effect = tsv::test::make_effect();
     const auto before = tsv::test::effect_state(*effect);
     EXPECT_THROW(effect->set_bitmap64(0, text.c_str()), png::error);
     effect->program(4).set_b64BitmapString(false, text);
