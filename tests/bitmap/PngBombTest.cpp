@@ -114,7 +114,7 @@ namespace {
 // libpng's writer warns too (an image without pixels, before it fails): nothing of it
 // reaches the standard error stream.
 TEST(PngWarnings, StayOffTheStandardErrorStreamWhenWriting) {
-    vxfx::RgbImage empty(0, 0);
+    const vxfx::RgbImage empty(png::uint_32{0}, png::uint_32{0});
     testing::internal::CaptureStderr();
     EXPECT_THROW(vxfx::PngCodec::encode(empty), png::error);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
