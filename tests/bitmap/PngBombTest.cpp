@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -16,6 +16,10 @@
 #include "bitmap/Base64.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
+#include "engine/EffectTessivar.h"
+#include "platform/bundle/BundleRegistry.h"
+#include "presets/PresetExchange.h"
+#include "presets/PresetException.h"
 #include "tests/support/MemoryCeiling.h"
 
 namespace {
@@ -74,14 +78,31 @@ const Entry entries[] = {
     {"file", [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder& dir) {
          h.load_image(dir.write("bomb.png", png));
      }},
-    {"base64 text (state, program slots, banks)",
+    {"base64 text (saved state, program slots)",
      [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder&) {
          h.set_image_base64(base64::encode(png), 0, 0);
+     }},
+    {"the first preset of a bank", [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder&) {
+         vx::EffectTessivar effect;
+         effect.set_sample_rate(8000);
+         effect.init(2);
+         std::string bank = vx::PresetExchange(effect).export_to_text();
+         const std::size_t at = bank.find("base64=\"", bank.find("id=\"Bitmap L\"")) + 8;
+         bank.replace(at, bank.find('"', at) - at, base64::encode(png));
+         try {
+             vx::PresetExchange(effect).import_from_text(bank);
+         } catch (const vx::PresetException&) {
+             throw png::error("refused");
+         }
+         // The effect plays what the bank gave it, or kept its image; the holder shows it.
+         h.set_image_base64(effect.get_bitmap64(0), 0, 0);
      }},
 };
 
 TEST(PngBombs, AreReadWithinAMemoryCeilingAndQuietly) {
     if (!tsv::test::MemoryCeiling::available()) GTEST_SKIP() << "a memory ceiling means nothing under a sanitizer";
+    tsv::platform::BundleRegistry::instance().register_bundle(tsv::platform::plugin_bundle_identifier,
+                                                              TSV_TEST_RESOURCE_DIR);
     TempFolder dir;
     for (const Bomb& bomb : bombs()) {
         for (const Entry& entry : entries) {
@@ -89,7 +110,7 @@ TEST(PngBombs, AreReadWithinAMemoryCeilingAndQuietly) {
             const std::string err_path = dir.file("stderr");
             const auto outcome = MemoryCeiling::run(std::size_t(64) << 20, [&] {
                 // libpng's warnings would go to the standard error stream: catch it.
-                const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                const int err = ::open(err_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
                 ::dup2(err, 2);
                 vxfx::CPngBitmapHelper helper;
                 bool refused_or_read = true;
@@ -99,8 +120,10 @@ TEST(PngBombs, AreReadWithinAMemoryCeilingAndQuietly) {
                 } catch (const png::error&) {
                 } catch (const png::std_error&) {
                 }
-                struct stat written;
-                return refused_or_read && ::fstat(err, &written) == 0 && written.st_size == 0;
+                // Nothing of libpng's (the effect's own filter order line may be there).
+                char said[4096] = {};
+                const ssize_t n = ::pread(err, said, sizeof said - 1, 0);
+                return refused_or_read && n >= 0 && std::strstr(said, "libpng") == nullptr;
             });
             EXPECT_EQ(outcome, MemoryCeiling::Outcome::Passed) << MemoryCeiling::name(outcome);
         }
