@@ -46,6 +46,9 @@ private:
     // The level and item under a root position; false when outside every level.
     bool locate(int rootX, int rootY, std::size_t& level, int& item) const;
     void pointerAt(int rootX, int rootY);
+    // Rows are kItemHeight high, or as high as an item's picture needs.
+    static int itemHeight(const MenuItem& item);
+    static int itemTop(const Menu& menu, int index);
 
     X11Connection& connection_;
     ChooseHandler choose_;

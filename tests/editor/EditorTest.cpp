@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "editor/ParameterTable.h"
+#include "editor/ParameterToggle.h"
+#include "editor/PopUpButton.h"
 #include "editor/TessivarEditor.h"
+#include "engine/EffectTessivar.h"
+#include "platform/bundle/BundleRegistry.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/Button.h"
@@ -115,23 +120,54 @@ TEST_F(EditorFixture, PluginValuesReachTheWidgetsWithoutEcho) {
     EXPECT_TRUE(host.writes.empty());
 }
 
-TEST_F(EditorFixture, EveryContinuousParameterHasOneSliderWithItsRange) {
-    int count = 0;
+TEST_F(EditorFixture, EveryParameterThatShapesTheSoundHasAControlOfItsKind) {
+    int sliders = 0;
     for (int i = 0; i < ParameterTable::kCount; ++i) {
+        const vx::ParameterSpec* spec = ParameterTable::spec(i);
         const bool inLooper = (i >= 29 && i <= 32) || (i >= 34 && i <= 37);
-        VXBarControl* bar = editor.slider(i);
-        if (ParameterTable::isContinuous(i) && !inLooper) {
+        ui::Control* c = editor.control(i);
+        switch (spec->kind) {
+        case vx::ParameterKind::Continuous:
+        case vx::ParameterKind::Integer: {
+            if (inLooper) {
+                EXPECT_EQ(c, nullptr) << i;
+                break;
+            }
+            VXBarControl* bar = editor.slider(i);
             ASSERT_NE(bar, nullptr) << i;
             EXPECT_EQ(bar->tag(), i);
-            EXPECT_FLOAT_EQ(static_cast<float>(bar->minValue()), ParameterTable::entry(i)->min);
-            EXPECT_FLOAT_EQ(static_cast<float>(bar->maxValue()), ParameterTable::entry(i)->max);
-            ++count;
-        } else {
-            EXPECT_EQ(bar, nullptr) << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(bar->minValue()), spec->min);
+            EXPECT_FLOAT_EQ(static_cast<float>(bar->maxValue()), spec->max);
+            EXPECT_EQ(bar->isIntegral(), spec->kind == vx::ParameterKind::Integer) << i;
+            ++sliders;
+            break;
+        }
+        case vx::ParameterKind::Toggle: EXPECT_NE(dynamic_cast<ParameterToggle*>(c), nullptr) << i; break;
+        case vx::ParameterKind::Choice: EXPECT_NE(dynamic_cast<PopUpButton*>(c), nullptr) << i; break;
+        case vx::ParameterKind::Hidden: EXPECT_EQ(c, nullptr) << spec->name; break;
+        }
+        if (c) {
+            EXPECT_EQ(c->tag(), i);
         }
     }
-    EXPECT_EQ(static_cast<std::size_t>(count), editor.sliders().size());
-    EXPECT_EQ(count, 31);
+    EXPECT_EQ(static_cast<std::size_t>(sliders), editor.sliders().size());
+    // The parameters no processing reads are not offered.
+    for (int i : {19, 24, 28, 31, 33, 36, 38, 39, 47, 48, 51, 52, 53, 54}) EXPECT_EQ(editor.control(i), nullptr) << i;
+    // Reverse, Sync Scan and Sync Delay are toggles, Filter Src L/R choices, Filter Order whole numbers.
+    for (int i : {4, 5, 49, 50}) EXPECT_NE(dynamic_cast<ParameterToggle*>(editor.control(i)), nullptr) << i;
+    for (int i : {40, 41}) EXPECT_NE(dynamic_cast<PopUpButton*>(editor.control(i)), nullptr) << i;
+    ASSERT_NE(editor.slider(42), nullptr);
+    EXPECT_TRUE(editor.slider(42)->isIntegral());
+}
+
+TEST_F(EditorFixture, ControlsStartAtTheDefaultSound) {
+    EXPECT_FLOAT_EQ(editor.slider(2)->floatValue(), 0.25f);     // Delay L
+    EXPECT_FLOAT_EQ(editor.slider(46)->floatValue(), 1.0f);     // Out
+    EXPECT_FLOAT_EQ(editor.slider(42)->floatValue(), 15.0f);    // Filter Order
+    EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 50.0f);    // Ratio L
+    EXPECT_EQ(editor.valueLabel(45)->text(), "0.50");           // Mix
+    EXPECT_FLOAT_EQ(editor.looper(0)->loopStart(), 0.3f);
+    EXPECT_TRUE(host.writes.empty());
 }
 
 TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
@@ -139,8 +175,9 @@ TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
     window.renderImage();
     const ui::Rect f = bar->frame();
     // 3 points in from the left end of the track is the low end.
-    send(EventType::LeftMouseDown, Point{f.minX() + 3 + 94 * 0.25, f.minY() + 8});
-    send(EventType::LeftMouseUp, Point{f.minX() + 3 + 94 * 0.25, f.minY() + 8});
+    const double x = f.minX() + 3 + (f.width() - 6) * 0.25;
+    send(EventType::LeftMouseDown, Point{x, f.minY() + 8});
+    send(EventType::LeftMouseUp, Point{x, f.minY() + 8});
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_EQ(host.writes[0].index, 16);
     EXPECT_NEAR(host.writes[0].value, -45.0f, 1e-3);
@@ -215,12 +252,12 @@ TEST_F(EditorFixture, ButtonsExportAndImportBanksAndOpenTheAboutWindow) {
 
 TEST_F(EditorFixture, ImportedValuesAreWrittenToEveryParameterAndShown) {
     std::vector<float> values(55);
-    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::entry(i)->max;
+    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::spec(i)->max;
     editor.parameterValuesImported(values);
     ASSERT_EQ(host.writes.size(), 55u);
     for (int i = 0; i < 55; ++i) {
         EXPECT_EQ(host.writes[static_cast<std::size_t>(i)].index, i);
-        EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::entry(i)->max);
+        EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::spec(i)->max);
     }
     EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 1000.0f);
     EXPECT_FLOAT_EQ(editor.looper(0)->loopEnd(), 1.0f);
@@ -238,15 +275,54 @@ TEST(ParameterTable, DisplayTextAndClamp) {
     EXPECT_EQ(ParameterTable::displayText(2, 0.25f), "0.25 s");
     EXPECT_EQ(ParameterTable::displayText(16, -45.0f), "-45.00 dB");
     EXPECT_EQ(ParameterTable::displayText(45, 0.5f), "0.50");
+    EXPECT_EQ(ParameterTable::displayText(17, 50.0f), "50.00:1");
+    EXPECT_EQ(ParameterTable::displayText(4, 1.0f), "On");
+    EXPECT_EQ(ParameterTable::displayText(41, 2.0f), "Follow L");
+    EXPECT_EQ(ParameterTable::displayText(42, 15.0f), "15");
+    EXPECT_EQ(ParameterTable::describe(3, 0.5f), "Delay R: 0.50 s");
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, -0.2f), 0.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, 1.7f), 1.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(17, 0.0f), 1.0f);
-    EXPECT_EQ(ParameterTable::entry(55), nullptr);
-    EXPECT_EQ(ParameterTable::entry(-1), nullptr);
-    EXPECT_FALSE(ParameterTable::isContinuous(4));    // boolean
-    EXPECT_FALSE(ParameterTable::isContinuous(42));   // indexed
-    EXPECT_FALSE(ParameterTable::isContinuous(19));   // filler
-    EXPECT_TRUE(ParameterTable::isContinuous(46));
+    EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 14.6f), 15.0f);
+    EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 200.0f), 80.0f);
+    EXPECT_EQ(ParameterTable::spec(55), nullptr);
+    EXPECT_EQ(ParameterTable::spec(-1), nullptr);
+    EXPECT_FLOAT_EQ(ParameterTable::defaultValue(3), 0.25f);
+    EXPECT_FLOAT_EQ(ParameterTable::defaultValue(26), 1e-8f);   // raised to the minimum
+}
+
+TEST(ParameterTable, TypedTextBecomesAValueInTheParametersUnit) {
+    struct Case {
+        int index;
+        const char* text;
+        std::optional<float> value;
+    } cases[] = {
+        {2, "0.5", 0.5f},        {2, " 250 ms ", 0.25f},   {2, "1.5 s", 1.5f},     {2, "7", 7.0f},   // not clamped
+        {16, "-12 dB", -12.0f},  {16, "-12db", -12.0f},    {17, "4:1", 4.0f},      {4, "on", 1.0f},
+        {50, "Off", 0.0f},       {41, "follow l", 2.0f},   {40, "1", 1.0f},        {42, "40", 40.0f},
+        {2, "", std::nullopt},   {2, "abc", std::nullopt}, {2, "1.5 dB", std::nullopt},
+        {16, "nan", std::nullopt}, {2, "inf", std::nullopt}, {45, "0.5x", std::nullopt}, {99, "1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParameterTable::parse(c.index, c.text), c.value) << c.index << " '" << c.text << "'";
+}
+
+// The editor's table is the engine's: the effect's descriptors say the same.
+TEST(ParameterTable, IsTheEnginesTable) {
+    REGISTER_BUNDLE(std::string(TSV_SOURCE_DIR) + "/resources");
+    vx::EffectTessivar effect;
+    effect.set_sample_rate(48000);
+    effect.init(2);
+    ASSERT_EQ(effect.get_number_of_indexed_parameters(), ParameterTable::kCount);
+    for (int i = 0; i < ParameterTable::kCount; ++i) {
+        const vx::ParameterInfo* info = effect.get_parameter_info(i);
+        const vx::ParameterSpec* spec = ParameterTable::spec(i);
+        ASSERT_NE(info, nullptr) << i;
+        EXPECT_EQ(info->name, spec->name) << i;
+        EXPECT_EQ(info->min, spec->min) << i;
+        EXPECT_EQ(info->max, spec->max) << i;
+        // The defaults are what the effect plays after init.
+        EXPECT_EQ(effect.get_parameter(i), ParameterTable::defaultValue(i)) << i;
+    }
 }
 
 }  // namespace
