@@ -20,8 +20,16 @@
 #include <functional>
 #include <thread>
 
+#include "editor/ParameterToggle.h"
+#include "editor/PopUpButton.h"
+#include "editor/TessivarEditor.h"
+#include "editor/VXBitmapLooper.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ChildProcess.h"
+#include "platform/ui/FileChooser.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "tests/editor/RecordingHost.h"
 #include "tests/editor/ScratchFolder.h"
 #include "tests/editor/UiModuleHarness.h"
 #include "tests/editor/XvfbServer.h"
@@ -29,8 +37,54 @@
 namespace tsv::editor {
 namespace {
 
-constexpr int kWidth = 536;
-constexpr int kHeight = 656;
+constexpr int kWidth = static_cast<int>(TessivarEditor::kWidth);
+constexpr int kHeight = static_cast<int>(TessivarEditor::kHeight);
+
+// The editor's layout, read from an editor of the test's own (the UI module's editor
+// is out of reach): where its widgets are, in X coordinates of the UI's window at a
+// scale.
+class Layout {
+public:
+    static const Layout& instance() {
+        static const Layout layout;
+        return layout;
+    }
+    // A point of a looper (y growing upward from its bottom).
+    std::pair<int, int> inLooper(int channel, double x, double y, double scale = 1.0) const {
+        return toX(editor_.looper(channel)->convertPointToView(ui::Point{x, y}, nullptr), scale);
+    }
+    // The middle of a parameter's control, or of a point fraction fx along it.
+    std::pair<int, int> inControl(int index, double fx = 0.5, double scale = 1.0) const {
+        const ui::View* c = editor_.control(index);
+        const ui::Rect f = c->frame();
+        return toX(ui::Point{f.minX() + f.width() * fx, f.minY() + f.height() * 0.5}, scale);
+    }
+    std::pair<int, int> inButton(const std::string& title) const {
+        for (const auto& v : window_.contentView()->subviews()) {
+            if (auto* b = dynamic_cast<ui::Button*>(v.get()); b && b->title() == title)
+                return toX(ui::Point{b->frame().minX() + b->frame().width() * 0.5, b->frame().minY() + 8}, 1.0);
+        }
+        ADD_FAILURE() << "no button " << title;
+        return {0, 0};
+    }
+    std::pair<int, int> inProgramButton() const {
+        const ui::Rect f = editor_.programButton()->frame();
+        return toX(ui::Point{f.minX() + 20, f.minY() + 8}, 1.0);
+    }
+
+private:
+    Layout()
+        : window_(ui::Size{TessivarEditor::kWidth, TessivarEditor::kHeight}),
+          chooser_([](const ui::FileChooser::Request&, ui::FileChooser::Completion done) { done(std::nullopt); }),
+          editor_(window_, host_, chooser_, {}) {}
+    static std::pair<int, int> toX(ui::Point p, double scale) {
+        return {static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround((kHeight - p.y) * scale))};
+    }
+    ui::Window window_;
+    test::RecordingHost host_;
+    ui::FileChooser chooser_;
+    TessivarEditor editor_;
+};
 
 // PNG encoding of a 256 x 256 test picture: bands of grey with a few rings.
 std::vector<std::uint8_t> testBitmapPng(double phase) {
@@ -169,9 +223,7 @@ protected:
 
     // Where a point of a looper (y growing upward from its bottom) is on the window.
     static std::pair<int, int> looperPoint(int channel, double x, double y) {
-        const double left = channel == 0 ? 8 : 272;
-        const double bottomFromTop = 20 + 8 + 256;   // the looper's bottom edge in X coordinates
-        return {static_cast<int>(std::lround(left + x)), static_cast<int>(std::lround(bottomFromTop - y))};
+        return Layout::instance().inLooper(channel, x, y);
     }
 
     static test::XvfbServer* server_;
@@ -330,8 +382,8 @@ TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
     runFor(100);
     ASSERT_TRUE(topLevelWindows(display_, parent_).empty());
     const std::string window = std::to_string(parent_);
-    // "About" is the third button at the bottom: x 222 ... 282, y 10 ... 32 from the bottom.
-    xdotool({"mousemove", "--window", window, "250", std::to_string(kHeight - 20), "click", "1"});
+    const auto [ax, ay] = Layout::instance().inButton("About");
+    xdotool({"mousemove", "--window", window, std::to_string(ax), std::to_string(ay), "click", "1"});
     ASSERT_TRUE(runUntil([&] { return topLevelWindows(display_, parent_).size() == 1; }));
     const ::Window about = topLevelWindows(display_, parent_)[0];
     char* name = nullptr;
