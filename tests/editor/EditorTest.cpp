@@ -10,6 +10,8 @@
 #include "editor/ParameterToggle.h"
 #include "editor/PopUpButton.h"
 #include "editor/TessivarEditor.h"
+#include "editor/ToolTipView.h"
+#include "editor/ValueEntryField.h"
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "editor/VXBarControl.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/FakeClock.h"
 #include "tests/editor/RecordingHost.h"
+#include "tests/editor/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {
@@ -269,6 +272,196 @@ TEST_F(EditorFixture, BitmapsAndMessagesAreShown) {
     EXPECT_EQ(editor.looper(0)->image(), nullptr);
     editor.showMessage("Bank exported.");
     EXPECT_EQ(editor.messageLabel()->text(), "Bank exported.");
+}
+
+TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpen) {
+    struct Case {
+        int index;
+        const char* typed;
+        bool closes;
+        std::optional<float> written;
+        const char* message;   // part of the message line, or ""
+    } cases[] = {
+        {2, "1.5", true, 1.5f, ""},
+        {2, "250 ms", true, 0.25f, ""},
+        {2, "9", true, 4.0f, "outside"},
+        {16, "-70 dB", true, -60.0f, "outside"},
+        {42, "40.4", true, 40.0f, ""},
+        {3, "fast", false, std::nullopt, "not a value"},
+        {3, "1 dB", false, std::nullopt, "not a value"},
+    };
+    for (const Case& c : cases) {
+        host.writes.clear();
+        host.requests.clear();
+        editor.beginEntry(c.index);
+        ASSERT_NE(editor.entryField(), nullptr);
+        EXPECT_EQ(window.firstResponder(), editor.entryField());
+        auto key = [&](unsigned symbol, std::string text) {
+            Event e;
+            e.type = EventType::KeyDown;
+            e.keySymbol = symbol;
+            e.characters = std::move(text);
+            window.sendEvent(e);
+        };
+        for (const char* t = c.typed; *t; ++t) key(static_cast<unsigned char>(*t), std::string(1, *t));
+        key(0xff0d, "\r");
+        EXPECT_EQ(editor.entryField() == nullptr, c.closes) << c.typed;
+        if (c.written) {
+            ASSERT_EQ(host.writes.size(), 1u) << c.typed;
+            EXPECT_EQ(host.writes[0].index, c.index);
+            EXPECT_FLOAT_EQ(host.writes[0].value, *c.written) << c.typed;
+            EXPECT_EQ(host.requests, (std::vector<std::string>{"begin " + std::to_string(c.index), "end " + std::to_string(c.index)}));
+            EXPECT_FLOAT_EQ(editor.control(c.index)->floatValue(), *c.written);
+            EXPECT_EQ(window.firstResponder(), editor.control(c.index));   // the focus goes back to the control
+        } else {
+            EXPECT_TRUE(host.writes.empty()) << c.typed;
+            key(0xff1b, "");   // Escape closes without a change
+            EXPECT_EQ(editor.entryField(), nullptr);
+            EXPECT_TRUE(host.writes.empty());
+        }
+        EXPECT_NE(editor.messageLabel()->text().find(c.message), std::string::npos) << editor.messageLabel()->text();
+    }
+}
+
+TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDefault) {
+    VXBarControl* bar = editor.slider(3);   // Delay R, default 0.25 s
+    window.renderImage();
+    const Point p{bar->frame().minX() + 3 + (bar->frame().width() - 6) * 0.75, bar->frame().minY() + 8};
+    Event e;
+    e.type = EventType::LeftMouseDown;
+    e.locationInWindow = p;
+    e.modifierFlags = ui::ControlKeyMask;
+    editor.parameterChanged(3, 2.0f);
+    window.sendEvent(e);
+    e.type = EventType::LeftMouseUp;
+    window.sendEvent(e);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_FLOAT_EQ(host.writes[0].value, 0.25f);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"begin 3", "end 3"}));
+    EXPECT_EQ(editor.valueLabel(3)->text(), "0.25 s");
+    e.modifierFlags = 0;
+    e.type = EventType::LeftMouseDown;
+    window.sendEvent(e);
+    e.type = EventType::LeftMouseUp;
+    window.sendEvent(e);
+    e.type = EventType::LeftMouseDown;
+    e.clickCount = 2;
+    window.sendEvent(e);
+    ASSERT_NE(editor.entryField(), nullptr);
+    EXPECT_EQ(editor.entryField()->text(), "0.25 s");   // the value from before the double click
+    EXPECT_FLOAT_EQ(host.writes.back().value, 0.25f);
+}
+
+TEST_F(EditorFixture, WheelTogglesAndChoicesWriteTheirParametersInGestures) {
+    window.renderImage();
+    auto centre = [&](int index) {
+        const ui::Rect f = editor.control(index)->frame();
+        return Point{f.minX() + f.width() * 0.5, f.minY() + f.height() * 0.5};
+    };
+    Event wheel;
+    wheel.type = EventType::ScrollWheel;
+    wheel.scrollingDeltaY = 1.0;
+    wheel.locationInWindow = centre(42);   // Filter Order 15 -> 16
+    window.sendEvent(wheel);
+    send(EventType::LeftMouseDown, centre(50));   // Sync Scan on
+    send(EventType::LeftMouseUp, centre(50));
+    // Filter Src R from its menu: "Follow L".
+    send(EventType::LeftMouseDown, centre(41));
+    ASSERT_NE(window.contextMenu(), nullptr);
+    ui::MenuItem* follow = window.contextMenu()->itemWithTitle("Follow L");
+    ASSERT_NE(follow, nullptr);
+    EXPECT_TRUE(window.contextMenu()->itemWithTitle("Bitmap R")->state());   // the current choice is checked
+    window.performMenuItem(follow);
+    ASSERT_EQ(host.writes.size(), 3u);
+    EXPECT_EQ(host.writes[0].index, 42);
+    EXPECT_FLOAT_EQ(host.writes[0].value, 16.0f);
+    EXPECT_EQ(host.writes[1].index, 50);
+    EXPECT_FLOAT_EQ(host.writes[1].value, 1.0f);
+    EXPECT_EQ(host.writes[2].index, 41);
+    EXPECT_FLOAT_EQ(host.writes[2].value, 2.0f);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"begin 42", "end 42", "begin 50", "end 50", "begin 41", "end 41"}));
+    EXPECT_EQ(dynamic_cast<PopUpButton*>(editor.control(41))->title(), "Follow L");
+    EXPECT_EQ(editor.valueLabel(42)->text(), "16");
+}
+
+TEST_F(EditorFixture, HoverShowsNameValueAndUnitAndTheLoopRegionsMeaning) {
+    window.renderImage();
+    const ui::Rect f = editor.slider(16)->frame();
+    send(EventType::MouseMoved, Point{f.minX() + 10, f.minY() + 8});
+    ASSERT_FALSE(editor.toolTip()->isHidden());
+    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.00 dB");
+    send(EventType::MouseMoved, inLooper(1, 100, 100));
+    EXPECT_EQ(editor.toolTip()->text(), TessivarEditor::kLoopRegionHelp);
+    EXPECT_NE(std::string(TessivarEditor::kLoopRegionHelp).find("whole image width and wraps"), std::string::npos);
+    send(EventType::MouseMoved, Point{TessivarEditor::kWidth * 0.5, 2});   // over nothing
+    EXPECT_TRUE(editor.toolTip()->isHidden());
+}
+
+TEST_F(EditorFixture, ProgramMenuSelectsStoresAndRenames) {
+    editor.programNamesChanged({"Echo", "Sweep", "Dark", "Metal"});
+    editor.programChanged(1);
+    EXPECT_EQ(editor.programButton()->title(), "1: Sweep");
+    window.renderImage();
+    const ui::Rect f = editor.programButton()->frame();
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    ui::Menu* menu = window.contextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->numberOfItems(), 18);   // 16 slots, rename, store
+    EXPECT_EQ(menu->itemAtIndex(2)->title(), "2: Dark");
+    EXPECT_TRUE(menu->itemAtIndex(1)->state());
+    window.performMenuItem(menu->itemAtIndex(3));
+    EXPECT_EQ(editor.programButton()->title(), "3: Metal");
+
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    ui::Menu* store = window.contextMenu()->itemWithTitle("Store Current Sound Into")->submenu();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->numberOfItems(), 16);
+    window.performMenuItem(store->itemAtIndex(7));
+
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    window.performMenuItem(window.contextMenu()->itemWithTitle("Rename Current..."));
+    ASSERT_NE(editor.entryField(), nullptr);
+    for (char c : std::string("Glass")) {
+        Event e;
+        e.type = EventType::KeyDown;
+        e.keySymbol = static_cast<unsigned char>(c);
+        e.characters = std::string(1, c);
+        window.sendEvent(e);
+    }
+    Event enter;
+    enter.type = EventType::KeyDown;
+    enter.keySymbol = 0xff0d;
+    window.sendEvent(enter);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"program 3", "store 7", "rename 3 Glass"}));
+    EXPECT_EQ(editor.programButton()->title(), "3: Glass");
+    EXPECT_TRUE(host.writes.empty());
+}
+
+TEST_F(EditorFixture, DroppedPngFilesLoadIntoTheBitmapUnderThePointer) {
+    test::ScratchFolder dir;
+    const std::string png = dir.write("drop.png", "x");
+    const std::string txt = dir.write("drop.txt", "x");
+    EXPECT_TRUE(window.dropFiles(inLooper(1, 50, 50), {txt, png}));
+    EXPECT_FALSE(window.dropFiles(inLooper(0, 50, 50), {txt}));
+    EXPECT_NE(editor.messageLabel()->text().find("PNG"), std::string::npos);
+    EXPECT_FALSE(window.dropFiles(Point{2, 2}, {png}));   // not over a bitmap
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"load 1 " + png}));
+}
+
+TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
+    editor.setDefaultImageFolder(std::string(TSV_SOURCE_DIR) + "/resources");
+    send(EventType::RightMouseDown, inLooper(1, 200, 200));
+    ASSERT_NE(window.contextMenu(), nullptr);
+    // The spec'd submenus first, then the default images.
+    EXPECT_EQ(window.contextMenu()->itemAtIndex(0)->title(), "File");
+    ui::MenuItem* defaults = window.contextMenu()->itemWithTitle("Default Images");
+    ASSERT_NE(defaults, nullptr);
+    ui::Menu* sub = defaults->submenu();
+    ASSERT_GE(sub->numberOfItems(), 1);
+    ASSERT_NE(sub->itemAtIndex(0)->image(), nullptr);
+    EXPECT_EQ(sub->itemAtIndex(0)->image()->width(), 32);
+    window.performMenuItem(sub->itemWithTitle("Default 0"));
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"load 1 " + std::string(TSV_SOURCE_DIR) + "/resources/default_0.png"}));
 }
 
 TEST(ParameterTable, DisplayTextAndClamp) {
