@@ -53,7 +53,7 @@ constexpr double kMeterWidth = 40.0;
 // Side columns: name, bar, value.
 constexpr double kSideName = 80.0, kSideBar = 102.0, kSideValue = 58.0;
 // Channel columns under the bitmaps.
-constexpr double kChannelName = 76.0, kChannelBar = 122.0, kChannelValue = 58.0;
+constexpr double kChannelName = 86.0, kChannelBar = 112.0, kChannelValue = 58.0;
 
 constexpr const char* kChoiceMenuPrefix = "ChoiceMenu";
 
@@ -203,7 +203,7 @@ void TessivarEditor::build() {
         addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 42, "Order");
         addSlider(*content, kChannelLeft[1], row, kChannelName, kChannelBar, kChannelValue, 43);
         row -= kRowPitch;
-        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 44, "Smoothing");
+        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 44);
         addToggle(*content, kChannelLeft[1], row, 120.0, 50, "Sync Scan");
     }
 
