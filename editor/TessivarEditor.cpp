@@ -30,9 +30,11 @@ namespace tsv::editor {
 using ui::Rect;
 
 const char* const TessivarEditor::kLoopRegionHelp =
-    "Loop region: its width sets the scan's step, one column of the region per step.\n"
-    "The scan itself runs across the whole image width and wraps around.\n"
-    "Drag its edges or its body; the line shows the scan position.";
+    "Loop region: its width sets the scan's step, one column of the region per step,\n"
+    "so a pass takes as many steps as the region has columns (narrow: big jumps).\n"
+    "The scan itself runs across the whole image width and wraps around;\n"
+    "the line shows the scan position scaled into the region.\n"
+    "Height and vertical position do not change the sound (the top 80 rows are read).";
 
 namespace {
 
