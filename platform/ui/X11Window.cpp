@@ -279,7 +279,7 @@ void X11Window::popUpContextMenu(std::unique_ptr<Menu> menu, const Event& event,
     XTranslateCoordinates(connection_.display(), window_, connection_.root(), x, y, &rootX, &rootY, &child);
     menuWindows_ = std::make_unique<X11ContextMenu>(
         connection_, *m, rootX, rootY, [this](MenuItem* item) { performMenuItem(item); },
-        [this]() { closeContextMenu(); });
+        [this]() { closeContextMenu(); }, scale_);
 }
 
 void X11Window::closeContextMenu() {

@@ -346,6 +346,21 @@ TEST_F(Lv2UiTest, ContextMenuSendsTheBitmapOperation) {
     EXPECT_EQ(ints, (std::vector<int>{1, 100}));
 }
 
+// The viewable override-redirect windows on the root: a menu's pop-up windows.
+std::vector<XWindowAttributes> overrideRedirectWindows(Display* d) {
+    std::vector<XWindowAttributes> found;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable) found.push_back(a);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 // Viewable windows on the root other than the test's parent window.
 std::vector<::Window> topLevelWindows(Display* d, ::Window except) {
     std::vector<::Window> found;
@@ -575,6 +590,17 @@ TEST_F(Lv2UiTest, ScaleFactorTwoDrawsTheSameEditorAtTwiceTheSize) {
         EXPECT_LT(channel(p, 0), 150) << "not yellow at landmark " << i;
     }
     ASSERT_TRUE(two->writePng(std::string(TSV_BINARY_DIR) + "/editor-scale2.png"));
+    // The context menu grows with the editor: five rows of 20 points and 8 of margin.
+    const auto [mx, my] = layout.inLooper(1, 200, 200, 2.0);
+    xdotool({"mousemove", "--window", std::to_string(parent_), std::to_string(mx), std::to_string(my), "click", "3"});
+    std::vector<XWindowAttributes> menus;
+    ASSERT_TRUE(runUntil([&] {
+        menus = overrideRedirectWindows(display_);
+        return menus.size() == 1;
+    }));
+    EXPECT_EQ(menus[0].height, 2 * (5 * 20 + 8));
+    xdotool({"key", "Escape"});
+    xdotool({"mousemove", "1", "1", "click", "1"});
 }
 
 TEST(TessivarUiScale, HostScaleThenXftDpiThenOne) {
