@@ -50,6 +50,7 @@ X11Window::X11Window(X11Connection& connection, ::Window parent, const Size& siz
         XSelectInput(d, parent, StructureNotifyMask);
         connection_.add(parent, this);
     }
+    wmProtocols_ = connection_.atom("WM_PROTOCOLS");
     xdnd_.aware = connection_.atom("XdndAware");
     xdnd_.enter = connection_.atom("XdndEnter");
     xdnd_.position = connection_.atom("XdndPosition");
@@ -157,7 +158,7 @@ void X11Window::handleXEvent(XEvent& xe) {
         if (xe.xexpose.count == 0) setViewsNeedDisplay(true);
         return;
     case ClientMessage:
-        if (xe.xclient.message_type != 0 && xe.xclient.message_type != connection_.atom("WM_PROTOCOLS")) {
+        if (xe.xclient.message_type != wmProtocols_) {
             handleXdndMessage(xe.xclient);
             return;
         }

@@ -71,6 +71,7 @@ private:
     bool exposed_ = false;
     bool destroyed_ = false;
     Atom deleteWindow_ = 0;
+    Atom wmProtocols_ = 0;
     std::function<void()> onClose_;
     std::unique_ptr<X11ContextMenu> menuWindows_;
     std::unique_ptr<X11ContextMenu> retiredMenu_;
