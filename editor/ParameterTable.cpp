@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/ParameterNotes.h"
 #include "presets/ProgramTessivar.h"
 
 namespace tsv::editor {
 
 namespace {
 
-constexpr int kUnitSeconds = 4;
-constexpr int kUnitDecibels = 13;
-constexpr int kUnitRatio = 25;
 
 std::string lower(std::string_view s) {
     std::string out;
@@ -61,11 +59,30 @@ float ParameterTable::clamp(int index, float value) {
 }
 
 std::string ParameterTable::unitText(int index) {
-    const vx::ParameterSpec* s = spec(index);
-    if (s == nullptr) return "";
-    if (s->unit == kUnitSeconds) return "s";
-    if (s->unit == kUnitDecibels) return "dB";
+    if (spec(index) == nullptr) return "";
+    // The notes' unit symbols; coefficients and ratios go without one after the number.
+    const char* unit = vx::ParameterNotes::of(index).unit;
+    if (unit == nullptr) return "";
+    const std::string_view u = unit;
+    return (u == "s" || u == "dB") ? std::string(u) : std::string();
+}
+
+static bool isRatio(int index) {
+    const char* unit = vx::ParameterNotes::of(index).unit;
+    return unit != nullptr && std::string_view(unit) == "ratio";
+}
+
+std::string ParameterTable::label(int index, int value) {
+    if (kind(index) != vx::ParameterKind::Choice) return "";
+    for (const vx::ScalePoint& p : vx::ParameterNotes::of(index).points)
+        if (static_cast<int>(p.value) == value) return p.label;
     return "";
+}
+
+std::string ParameterTable::note(int index) {
+    if (spec(index) == nullptr) return "";
+    const char* comment = vx::ParameterNotes::of(index).comment;
+    return comment ? comment : "";
 }
 
 std::string ParameterTable::displayText(int index, float value) {
@@ -75,8 +92,8 @@ std::string ParameterTable::displayText(int index, float value) {
         switch (s->kind) {
         case vx::ParameterKind::Toggle: return value > 0.5f ? "On" : "Off";
         case vx::ParameterKind::Choice: {
-            const std::string_view label = vx::parameter_label(*s, static_cast<int>(std::floor(value + 0.5f)));
-            if (!label.empty()) return std::string(label);
+            const std::string text = label(index, static_cast<int>(std::floor(value + 0.5f)));
+            if (!text.empty()) return text;
             break;
         }
         case vx::ParameterKind::Integer:
@@ -87,7 +104,7 @@ std::string ParameterTable::displayText(int index, float value) {
     }
     std::snprintf(buffer, sizeof buffer, "%0.2f", static_cast<double>(value));
     std::string text = buffer;
-    if (s != nullptr && s->unit == kUnitRatio) text += ":1";
+    if (s != nullptr && isRatio(index)) text += ":1";
     const std::string unit = unitText(index);
     if (!unit.empty()) text += " " + unit;
     return text;
@@ -111,7 +128,7 @@ std::optional<float> ParameterTable::parse(int index, const std::string& typed) 
     }
     if (s->kind == vx::ParameterKind::Choice) {
         for (int v = static_cast<int>(s->min); v <= static_cast<int>(s->max); ++v) {
-            if (lower(vx::parameter_label(*s, v)) == word) return static_cast<float>(v);
+            if (lower(label(index, v)) == word) return static_cast<float>(v);
         }
     }
     const char* begin = text.c_str();
@@ -120,10 +137,10 @@ std::optional<float> ParameterTable::parse(int index, const std::string& typed) 
     if (end == begin || !std::isfinite(number)) return std::nullopt;
     std::string rest = lower(trimmed(std::string(end)));
     double scale = 1.0;
-    if (s->unit == kUnitSeconds && rest == "ms") {
+    if (unitText(index) == "s" && rest == "ms") {
         scale = 0.001;
         rest.clear();
-    } else if (s->unit == kUnitRatio && rest == ":1") {
+    } else if (isRatio(index) && rest == ":1") {
         rest.clear();
     } else if (!rest.empty() && rest == lower(unitText(index))) {
         rest.clear();

@@ -1,7 +1,8 @@
 #pragma once
-// The effect's parameters as the editor shows them. Names, units, ranges, kinds and
-// labels are the engine's own table (engine/ParameterSpecs.h); the defaults are the
-// values of the engine's default program. This class only adds the editor's texts:
+// The effect's parameters as the editor shows them. Names, units, ranges and kinds
+// are the engine's own table (engine/ParameterSpecs.h), the choices' labels, the units'
+// symbols and the one-line notes its notes (engine/ParameterNotes.h); the defaults are
+// the values of the engine's default program. This class only adds the editor's texts:
 // how a value reads with its unit, and how typed text becomes a value.
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ public:
     static std::string displayText(int index, float value);
     // "Delay L: 0.25 s".
     static std::string describe(int index, float value);
+    // The label of a choice's value, or an empty text.
+    static std::string label(int index, int value);
+    // What the parameter does, in one line (empty for an index outside 0 to 54).
+    static std::string note(int index);
     // Typed text as a value in the parameter's unit: a number with an optional unit
     // ("250 ms", "0.25 s", "-6 dB"), "on"/"off" for toggles, a label for choices. The
     // result is not clamped; empty when the text is no value of this parameter.

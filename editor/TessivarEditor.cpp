@@ -270,7 +270,7 @@ std::unique_ptr<ui::Menu> TessivarEditor::choiceMenu(int index) {
     const ui::Control* c = control(index);
     const int current = c ? static_cast<int>(std::lround(c->doubleValue())) : -1;
     for (int v = static_cast<int>(spec->min); v <= static_cast<int>(spec->max); ++v) {
-        ui::MenuItem* item = menu->addItemWithTitle(std::string(vx::parameter_label(*spec, v)), "choiceChosen:", "");
+        ui::MenuItem* item = menu->addItemWithTitle(ParameterTable::label(index, v), "choiceChosen:", "");
         item->setTag(v);
         item->setTarget(this);
         item->setState(v == current);
@@ -427,7 +427,7 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
         return true;
     }
     if (action == ParameterGestures::kHovered) {
-        if (ui::Control* c = control(index)) showHover(*c, ParameterTable::describe(index, c->floatValue()));
+        if (ui::Control* c = control(index)) showHover(*c, hoverText(index, c->floatValue()));
         else if (senderControl == programButton_ && programButton_) showHover(*programButton_, "Program slot: choose, rename, store");
         return true;
     }
@@ -485,6 +485,11 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
         return true;
     }
     return false;
+}
+
+std::string TessivarEditor::hoverText(int index, float value) {
+    const std::string note = ParameterTable::note(index);
+    return ParameterTable::describe(index, value) + (note.empty() ? "" : "\n" + note);
 }
 
 void TessivarEditor::showHover(ui::View& view, const std::string& text) {
@@ -554,7 +559,7 @@ void TessivarEditor::controlChanged(ui::Control& c) {
 void TessivarEditor::setByUser(int index, float value) {
     host_.writeParameter(index, value);
     showValue(index, value);
-    if (hovered_ != nullptr && hovered_ == control(index)) showHover(*hovered_, ParameterTable::describe(index, value));
+    if (hovered_ != nullptr && hovered_ == control(index)) showHover(*hovered_, hoverText(index, value));
 }
 
 void TessivarEditor::showValue(int index, float value) {

@@ -132,6 +132,8 @@ private:
     void setByUser(int index, float value);
     void showValue(int index, float value);
     void showHover(ui::View& view, const std::string& text);
+    // Name, value and unit, and what the parameter does.
+    static std::string hoverText(int index, float value);
     void endEntry();
     bool dropFiles(ui::Point windowPoint, const std::vector<std::string>& paths);
     int channelOf(ui::Object* sender) const;

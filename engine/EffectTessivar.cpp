@@ -62,6 +62,7 @@ enum Param : int {
     kTimeConstant = 44,
     kMix = 45,
     kOut = 46,
+    kSyncDelay = 49,
     kSyncScan = 50,
 };
 
@@ -487,6 +488,31 @@ float EffectTessivar::calculate_step_time(float seconds, StepTimeUnit) {
     return static_cast<float>(samples < 32.0 ? 32.0 : samples);
 }
 
+float EffectTessivar::main_delay_target(int channel) {
+    const int index = channel == 0 ? kDelayL : kDelayR;
+    const float samples = get_parameter(index) * sample_rate;
+    if (!(get_parameter(kSyncDelay) >= 0.5f)) return samples;
+    // The tempo and rate of the host's time record, as the step time's sync reads them.
+    const double samples_per_beat = time_info.sample_rate / (time_info.tempo / 60.0);
+    const double sixteenth = samples_per_beat / 4.0;
+    if (!(sixteenth > 0.0) || !std::isfinite(sixteenth)) return samples;   // no usable tempo
+    double notes = std::round(static_cast<double>(samples) / sixteenth);
+    const ParameterInfo* info = find_info(index);
+    const double longest = static_cast<double>(info ? info->max : 4.0f) * sample_rate;
+    if (notes * sixteenth > longest) notes = std::floor(longest / sixteenth);
+    return static_cast<float>(notes * sixteenth);
+}
+
+void EffectTessivar::place_delay_lines() {
+    if (!delay_left || !delay_right || !pre_delay_left || !pre_delay_right) return;
+    const float pre_l = get_parameter(kPreDelayL);
+    const float pre_r = get_parameter(kPreDelayR);
+    if (pre_l > 0.0f) pre_delay_left->startAt(pre_l * sample_rate);
+    if (pre_r > 0.0f) pre_delay_right->startAt(pre_r * sample_rate);
+    delay_left->startAt(main_delay_target(0));
+    delay_right->startAt(main_delay_target(1));
+}
+
 void EffectTessivar::update_syncs() {
     const float step_samples = calculate_step_time(get_parameter(kStepTime), StepTimeUnit::samples);
     double increment = 1.0 / (step_samples - 1.0);
@@ -578,8 +604,8 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     if (pre_on_left) pre_delay_left->setDelay(pre_delay_l * sr);
     if (pre_on_right) pre_delay_right->setDelay(pre_delay_r * sr);
 
-    delay_left->setDelay(get_parameter(kDelayL) * sr);
-    delay_right->setDelay(get_parameter(kDelayR) * sr);
+    delay_left->setDelay(main_delay_target(0));
+    delay_right->setDelay(main_delay_target(1));
 
     // Per-block settings of the loop stages.
     const float glide = 1.0f - std::exp(get_parameter(kTimeConstant) * -15.0f);

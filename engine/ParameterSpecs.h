@@ -3,7 +3,6 @@
 // builds its descriptors from it; the Turtle generator (through the engine) and the
 // editor read it. Adding a parameter means adding a record here.
 #include <cstdint>
-#include <string_view>
 
 namespace vx {
 
@@ -24,17 +23,11 @@ struct ParameterSpec {
     float max;
     float default_value;   // informational; nothing in the effect reads it
     bool automatable;
-    ParameterKind kind;
-    const char* const* labels = nullptr;   // Choice: one label per value from min to max
+    ParameterKind kind;   // Choice: the labels of the values are the parameter's notes (ParameterNotes)
 };
 
 inline constexpr int kParameterCount = 55;
 inline constexpr float kTinyParameterValue = 1e-8f;   // bit pattern 0x322BCC77
-
-namespace parameter_labels {
-inline constexpr const char* filter_source_left[] = {"Bitmap L", "Hold", "Hold"};
-inline constexpr const char* filter_source_right[] = {"Bitmap R", "Hold", "Follow L", "Hold"};
-}  // namespace parameter_labels
 
 // The named parameters; every index left free is an "unknwn" filler (kFillerSpec).
 inline constexpr ParameterSpec kParameterSpecs[] = {
@@ -74,8 +67,8 @@ inline constexpr ParameterSpec kParameterSpecs[] = {
     {37, "Bmp Lp Idx R", 14, 0.0f, 1.0f, 0.0f, false, ParameterKind::Continuous},
     {38, "Bmp Anl Type L", 1, 0.0f, 2.0f, 0.0f, true, ParameterKind::Hidden},
     {39, "Bmp Anl Type R", 1, 0.0f, 2.0f, 0.0f, true, ParameterKind::Hidden},
-    {40, "Filter Src L", 1, 0.0f, 2.0f, 0.0f, true, ParameterKind::Choice, parameter_labels::filter_source_left},
-    {41, "Filter Src R", 1, 0.0f, 3.0f, 0.0f, true, ParameterKind::Choice, parameter_labels::filter_source_right},
+    {40, "Filter Src L", 1, 0.0f, 2.0f, 0.0f, true, ParameterKind::Choice},
+    {41, "Filter Src R", 1, 0.0f, 3.0f, 0.0f, true, ParameterKind::Choice},
     {42, "Filter Order", 1, 2.0f, 80.0f, 0.0f, true, ParameterKind::Integer},
     {43, "Step Time", 4, 0.0f, 4.0f, 1.0f, true, ParameterKind::Continuous},
     {44, "Time Constant", 26, 0.0f, 1.0f, 0.2f, true, ParameterKind::Continuous},
@@ -98,15 +91,6 @@ constexpr const ParameterSpec* parameter_spec(int index) {
     for (const ParameterSpec& s : kParameterSpecs)
         if (s.index == index) return &s;
     return &kFillerSpec;
-}
-
-// The label of a choice value, or an empty text.
-constexpr std::string_view parameter_label(const ParameterSpec& spec, int value) {
-    if (spec.kind != ParameterKind::Choice || spec.labels == nullptr) return {};
-    const int count = static_cast<int>(spec.max - spec.min) + 1;
-    const int i = value - static_cast<int>(spec.min);
-    if (i < 0 || i >= count) return {};
-    return spec.labels[i];
 }
 
 }  // namespace vx

@@ -38,13 +38,6 @@ X11Window::X11Window(X11Connection& connection, ::Window parent, const Size& siz
         XStoreName(d, window_, title.c_str());
         deleteWindow_ = connection_.atom("WM_DELETE_WINDOW");
         XSetWMProtocols(d, window_, &deleteWindow_, 1);
-        XSizeHints hints{};
-        hints.flags = PMinSize | PAspect;
-        hints.min_width = static_cast<int>(size.width * 0.5);
-        hints.min_height = static_cast<int>(size.height * 0.5);
-        hints.min_aspect.x = hints.max_aspect.x = static_cast<int>(size.width);
-        hints.min_aspect.y = hints.max_aspect.y = static_cast<int>(size.height);
-        XSetWMNormalHints(d, window_, &hints);
     } else {
         // An embedded window follows its parent's size.
         XSelectInput(d, parent, StructureNotifyMask);
@@ -64,6 +57,7 @@ X11Window::X11Window(X11Connection& connection, ::Window parent, const Size& siz
     xdnd_.property = connection_.atom("TSV_XDND_DATA");
     const long version = 5;
     XChangeProperty(d, window_, xdnd_.aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+    setSizeHints();
     const unsigned shapes[5] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow, XC_fleur, XC_hand2};
     for (int i = 0; i < 5; ++i) xcursors_[i] = XCreateFontCursor(d, shapes[i]);
 }
@@ -99,9 +93,30 @@ void X11Window::setContentSize(const Size& size) {
     resizeToPixels(static_cast<int>(size.width * scale_ + 0.5), static_cast<int>(size.height * scale_ + 0.5));
 }
 
+void X11Window::setSizeHints() {
+    // Also on a window embedded in a host's: Gtk and Qt hosts size their socket or
+    // container from the embedded window's minimum and base size. A window of its own
+    // may be made smaller, in its proportions.
+    const int w = static_cast<int>(contentSize().width * scale_ + 0.5);
+    const int h = static_cast<int>(contentSize().height * scale_ + 0.5);
+    XSizeHints hints{};
+    hints.flags = PMinSize | PBaseSize;
+    hints.base_width = w;
+    hints.base_height = h;
+    hints.min_width = topLevel_ ? w / 2 : w;
+    hints.min_height = topLevel_ ? h / 2 : h;
+    if (topLevel_) {
+        hints.flags |= PAspect;
+        hints.min_aspect.x = hints.max_aspect.x = w;
+        hints.min_aspect.y = hints.max_aspect.y = h;
+    }
+    XSetWMNormalHints(connection_.display(), window_, &hints);
+}
+
 void X11Window::setScale(double scale) {
     if (!(scale > 0.0)) return;
     scale_ = scale;
+    setSizeHints();
     resizeToPixels(static_cast<int>(contentSize().width * scale_ + 0.5),
                    static_cast<int>(contentSize().height * scale_ + 0.5));
 }

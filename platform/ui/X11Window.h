@@ -58,6 +58,8 @@ private:
     Point toWindowPoint(int x, int y) const;
     void redraw();
     void pixelSizeChanged(int width, int height);
+    // The minimum and base size for hosts and window managers, at the current scale.
+    void setSizeHints();
     unsigned modifiersOf(unsigned state) const;
     // XDND, the drag and drop protocol of file managers (version 5).
     void handleXdndMessage(const XClientMessageEvent& message);

@@ -389,7 +389,8 @@ TEST_F(EditorFixture, HoverShowsNameValueAndUnitAndTheLoopRegionsMeaning) {
     const ui::Rect f = editor.slider(16)->frame();
     send(EventType::MouseMoved, Point{f.minX() + 10, f.minY() + 8});
     ASSERT_FALSE(editor.toolTip()->isHidden());
-    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.00 dB");
+    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.00 dB\n" + ParameterTable::note(16));
+    EXPECT_FALSE(ParameterTable::note(16).empty());
     send(EventType::MouseMoved, inLooper(1, 100, 100));
     EXPECT_EQ(editor.toolTip()->text(), TessivarEditor::kLoopRegionHelp);
     EXPECT_NE(std::string(TessivarEditor::kLoopRegionHelp).find("whole image width and wraps"), std::string::npos);

@@ -14,7 +14,7 @@ std::unique_ptr<JackProbe> JackProbe::open(const std::string& server, std::size_
     probe->client_ = client;
     probe->period_ = periodFrames;
     probe->rate_ = jack_get_sample_rate(client);
-    probe->recorded_.assign(static_cast<std::size_t>(seconds * probe->rate_), 0.0f);
+    for (auto& r : probe->recorded_) r.assign(static_cast<std::size_t>(seconds * probe->rate_), 0.0f);
     const char* names[2] = {"l", "r"};
     for (int c = 0; c < 2; ++c) {
         probe->out_[c] = jack_port_register(client, (std::string("out_") + names[c]).c_str(), JACK_DEFAULT_AUDIO_TYPE,
@@ -41,13 +41,18 @@ int JackProbe::process(jack_nframes_t frames, void* arg) {
     auto* outL = static_cast<float*>(jack_port_get_buffer(self->out_[0], frames));
     auto* outR = static_cast<float*>(jack_port_get_buffer(self->out_[1], frames));
     const auto* inL = static_cast<const float*>(jack_port_get_buffer(self->in_[0], frames));
+    const auto* inR = static_cast<const float*>(jack_port_get_buffer(self->in_[1], frames));
+    const std::size_t capacity = self->recorded_[0].size();
     for (jack_nframes_t i = 0; i < frames; ++i) {
         const float impulse = ((at + i) % self->period_) == 0 ? 0.5f : 0.0f;
         outL[i] = impulse;
         outR[i] = impulse;
-        if (at + i < self->recorded_.size()) self->recorded_[at + i] = inL[i];
+        if (at + i < capacity) {
+            self->recorded_[0][at + i] = inL[i];
+            self->recorded_[1][at + i] = inR[i];
+        }
     }
-    self->frames_.store(std::min(at + frames, self->recorded_.size()), std::memory_order_release);
+    self->frames_.store(std::min(at + frames, capacity), std::memory_order_release);
     return 0;
 }
 
@@ -59,13 +64,14 @@ bool JackProbe::connectTo(const std::string& client) {
            jack_connect(client_, (client + ":out_r").c_str(), (me + ":in_r").c_str()) == 0;
 }
 
-std::vector<float> JackProbe::responseAfter(std::size_t afterFrames) const {
+std::vector<float> JackProbe::responseAfter(std::size_t afterFrames, int channel) const {
+    const std::vector<float>& recorded = recorded_[channel != 0 ? 1 : 0];
     const std::size_t done = frames_.load(std::memory_order_acquire);
     // Impulses start at multiples of the period; the response runs to the next one.
     if (done < period_) return {};
     const std::size_t start = (done / period_ - 1) * period_;
     if (start < afterFrames) return {};
-    return std::vector<float>(recorded_.begin() + static_cast<long>(start), recorded_.begin() + static_cast<long>(start + period_));
+    return std::vector<float>(recorded.begin() + static_cast<long>(start), recorded.begin() + static_cast<long>(start + period_));
 }
 
 double JackProbe::echoSeconds(const std::vector<float>& r, double rate) {

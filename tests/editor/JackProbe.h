@@ -25,9 +25,9 @@ public:
     double sampleRate() const { return rate_; }
     // Connects the probe's outputs to the client's in_l/in_r and its out_l/out_r back.
     bool connectTo(const std::string& client);
-    // The left channel's response to the latest impulse that has fully come back,
-    // taken after `afterFrames` have been recorded; empty until one has.
-    std::vector<float> responseAfter(std::size_t afterFrames) const;
+    // A channel's (0 left, 1 right) response to the latest impulse that has fully come
+    // back, taken after `afterFrames` have been recorded; empty until one has.
+    std::vector<float> responseAfter(std::size_t afterFrames, int channel = 0) const;
     std::size_t framesRecorded() const { return frames_.load(); }
     // Seconds from the impulse's own return to the strongest later sample.
     static double echoSeconds(const std::vector<float>& response, double rate);
@@ -41,7 +41,7 @@ private:
     jack_port_t* in_[2] = {};
     std::size_t period_ = 0;
     double rate_ = 48000.0;
-    std::vector<float> recorded_;
+    std::vector<float> recorded_[2];
     std::atomic<std::size_t> frames_{0};
 };
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <thread>
 
+#include "editor/PopUpButton.h"
 #include "editor/TessivarEditor.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/ChildProcess.h"
@@ -126,10 +127,10 @@ protected:
         waitFor([&] { return !(r = probe_->responseAfter(now)).empty(); }, 5.0);
         return test::JackProbe::echoSeconds(r, probe_->sampleRate());
     }
-    static std::vector<float> responseNow() {
+    static std::vector<float> responseNow(int channel = 0) {
         const std::size_t now = probe_->framesRecorded();
         std::vector<float> r;
-        waitFor([&] { return !(r = probe_->responseAfter(now)).empty(); }, 5.0);
+        waitFor([&] { return !(r = probe_->responseAfter(now, channel)).empty(); }, 5.0);
         return r;
     }
     // Waits until the echo settles near a time (the delay glides to a new value).
@@ -165,6 +166,21 @@ protected:
         static ui::FileChooser chooser([](const ui::FileChooser::Request&, ui::FileChooser::Completion done) { done(std::nullopt); });
         static TessivarEditor editor(window, host, chooser, {});
         return editor;
+    }
+    // The viewable override-redirect windows: the pop-up windows of an open menu.
+    static std::vector<XWindowAttributes> popups() {
+        std::vector<XWindowAttributes> found;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(display_, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+                found.push_back(a);
+        }
+        if (children) XFree(children);
+        return found;
     }
     static std::uint32_t pixel(int x, int y) {
         XImage* image = XGetImage(display_, editor_, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -207,17 +223,22 @@ TEST_F(JalvEditorTest, WheelTypedValueResetAndAToggleChangeThePluginsSound) {
     // Ctrl-click: the default again.
     xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
     EXPECT_TRUE(echoSettlesAt(0.25)) << "after the reset: " << echoNow();
-    // Reverse L: the echo is played backwards in segments, so the response changes.
-    const std::vector<float> before = responseNow();
-    const auto [tx, ty] = inControl(4);
+    // Reverse R, on and off again: the right echo is played backwards in segments,
+    // so the right channel's response changes each time. (The left channel stays
+    // as it is for the tests that follow.)
+    auto differenceFrom = [&](const std::vector<float>& reference) {
+        const std::vector<float> now = responseNow(1);
+        double d = 0.0;
+        for (std::size_t i = 0; i < now.size() && i < reference.size(); ++i) d += std::fabs(now[i] - reference[i]);
+        return d;
+    };
+    const auto [tx, ty] = inControl(5);
+    const std::vector<float> off = responseNow(1);
     xdotool({"mousemove", "--window", w, std::to_string(tx), std::to_string(ty), "click", "1"});
-    const bool changed = waitFor([&] {
-        const std::vector<float> now = responseNow();
-        double difference = 0.0;
-        for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) difference += std::fabs(now[i] - before[i]);
-        return difference > 0.1;
-    }, 8.0);
-    EXPECT_TRUE(changed) << "Reverse L did not change the sound";
+    EXPECT_TRUE(waitFor([&] { return differenceFrom(off) > 0.1; }, 8.0)) << "Reverse R on did not change the sound";
+    const std::vector<float> on = responseNow(1);
+    xdotool({"click", "1"});
+    EXPECT_TRUE(waitFor([&] { return differenceFrom(on) > 0.1; }, 8.0)) << "Reverse R off did not change the sound";
 }
 
 TEST_F(JalvEditorTest, ADroppedPngFileLoadsIntoThePlugin) {
@@ -243,6 +264,41 @@ TEST_F(JalvEditorTest, ADroppedPngFileLoadsIntoThePlugin) {
     ASSERT_TRUE(waitFor([&] { return source.pump(); }, 5.0)) << "the drop was not finished";
     EXPECT_TRUE(source.accepted());
     EXPECT_TRUE(waitFor(green, 8.0)) << "the dropped bitmap did not come back from the plug-in";
+}
+
+// The program menu: store the current sound into a slot, change the sound, then pick
+// the slot again: the plug-in plays the stored sound.
+TEST_F(JalvEditorTest, AProgramChosenInTheEditorSwitchesThePluginsSound) {
+    const std::string w = std::to_string(editor_);
+    const auto [dx, dy] = inControl(2);   // Delay L
+    xdotool({"mousemove", "--window", w, std::to_string(dx), std::to_string(dy), "click", "--repeat", "2", "--delay", "60", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    xdotool({"type", "--delay", "30", "0.4"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(echoSettlesAt(0.4)) << echoNow();
+    // Program menu, "Store Current Sound Into" (the 18th row), slot 3 of its submenu.
+    auto openMenu = [&] {
+        const ui::Rect f = layout().programButton()->frame();
+        const auto [px, py] = toX(ui::Point{f.minX() + 20, f.minY() + 8});
+        xdotool({"mousemove", "--window", w, std::to_string(px), std::to_string(py), "click", "1"});
+        return waitFor([&] { return popups().size() == 1; }, 5.0);
+    };
+    ASSERT_TRUE(openMenu());
+    const XWindowAttributes menu = popups()[0];
+    xdotool({"mousemove", std::to_string(menu.x + 30), std::to_string(menu.y + 4 + 17 * 20 + 10)});
+    ASSERT_TRUE(waitFor([&] { return popups().size() == 2; }, 5.0));
+    auto levels = popups();
+    const XWindowAttributes sub = levels[0].x > levels[1].x ? levels[0] : levels[1];
+    xdotool({"mousemove", std::to_string(sub.x + 30), std::to_string(sub.y + 4 + 3 * 20 + 10), "click", "1"});
+    ASSERT_TRUE(waitFor([&] { return popups().empty(); }, 5.0));
+    // Another sound: the default delay.
+    xdotool({"mousemove", "--window", w, std::to_string(dx), std::to_string(dy), "keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    ASSERT_TRUE(echoSettlesAt(0.25)) << echoNow();
+    // Slot 3 from the menu (the 4th row).
+    ASSERT_TRUE(openMenu());
+    const XWindowAttributes again = popups()[0];
+    xdotool({"mousemove", std::to_string(again.x + 30), std::to_string(again.y + 4 + 3 * 20 + 10), "click", "1"});
+    EXPECT_TRUE(echoSettlesAt(0.4)) << "program 3 did not bring back its delay: " << echoNow();
 }
 
 }  // namespace
