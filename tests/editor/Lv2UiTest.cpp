@@ -131,6 +131,9 @@ protected:
         if (server_ == nullptr) GTEST_SKIP() << "no X server could be started (Xvfb)";
         display_ = XOpenDisplay(server_->display().c_str());
         ASSERT_NE(display_, nullptr);
+        // The pointer rests off the editor: where an earlier test left it, a tooltip
+        // would show over what a test looks at.
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 2500, 1550);
         parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
         XMapWindow(display_, parent_);
         XSync(display_, False);
