@@ -3,12 +3,14 @@
 // two schedules that compute the same values:
 //
 // - samples(): sample after sample, each sample's stages in the order of the frame.
-// - stages():  each stage over the whole control block before the next, both channels
-//   together. This needs every main delay read of the block to come from samples stored
-//   before the block (SmoothDelay::readsPrecede): then the delay outputs do not wait for
-//   the matrix, and of the rest only the lattice and the dynamics units and tone filters
-//   of each channel depend on their own past. Each stage's chain runs over the block
-//   without the others' work in between.
+// - stages():  stage by stage over the whole control block, both channels together.
+//   This needs every main delay read of the block to come from samples stored before
+//   the block (SmoothDelay::readsPrecede): then the delay outputs do not wait for the
+//   matrix, and of the rest only the lattices, the dynamics units and the tone filters
+//   depend on their own past. The stages: loop inputs (pre-delays), delay reads, the
+//   lattice pair with the dynamics pair (one pass: the dynamics of a sample take the
+//   lattice outputs of the sample before, so the two chains overlap), the tone filters
+//   with the running values, the matrix into the delays, the mix.
 //
 // The schedules reorder only work that does not depend on each other; every value is
 // formed by the same operations in the same order and precision, so both give the same
