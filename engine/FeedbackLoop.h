@@ -82,6 +82,18 @@ public:
     float input_offset = 1e-8f;
 
 private:
+    // n delay reads, each after its glide step; a settled delay's steps change nothing.
+    static void read_run(SmoothDelay<float>& line, float* out, int n) {
+        if (line.settled()) {
+            for (int j = 0; j < n; ++j) out[j] = line.tickRead();
+        } else {
+            for (int j = 0; j < n; ++j) {
+                line.updateDelay();
+                out[j] = line.tickRead();
+            }
+        }
+    }
+
     // Output clip: values beyond +-2 become +-2 with their sign.
     static float clip_output(float o) {
         if (std::fabs(o) <= 2.0f) return o;
@@ -191,14 +203,8 @@ inline void FeedbackLoop::stages(int start, int end) {
     // Delay reads: everything they read was stored before this block.
     const std::int32_t write_l = del_l.writeIndex;
     const std::int32_t write_r = del_r.writeIndex;
-    for (int j = 0; j < n; ++j) {
-        del_l.updateDelay();
-        d_l[j] = del_l.tickRead();
-    }
-    for (int j = 0; j < n; ++j) {
-        del_r.updateDelay();
-        d_r[j] = del_r.tickRead();
-    }
+    read_run(del_l, d_l, n);
+    read_run(del_r, d_r, n);
 
     // Lattices, and the dynamics on each lattice's output of the sample before, in one
     // pass so that the two chains overlap; y[0] is each lattice's output before the
