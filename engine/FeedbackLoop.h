@@ -34,6 +34,8 @@ public:
     using Lattice = usp::CUnitWIIRLattice<float, 101l>;
     // The longest control block stages() takes.
     static constexpr int max_stage_run = 64;
+    // Up to this order the lattices and the dynamics units run in separate passes.
+    static constexpr int short_lattice = 4;
 
     FeedbackLoop(SmoothDelay<float>& pre_left, SmoothDelay<float>& pre_right, SmoothDelay<float>& delay_left,
                  SmoothDelay<float>& delay_right, Lattice& lattice_left, Lattice& lattice_right,
@@ -212,14 +214,21 @@ inline void FeedbackLoop::stages(int start, int end) {
     y_l[0] = lat_l.lastOutput;
     y_r[0] = lat_r.lastOutput;
     usp::FloatPair ahead = lattices.beginRun();
-    dynamics.process(
-        n,
-        [&](int j) {
-            const usp::FloatPair previous = usp::FloatPair::load(y_l + j, y_r + j);
-            lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
-            return previous;
-        },
-        [&](int j, usp::FloatPair c) { c.store(c_l + j, c_r + j); });
+    if (lat_l.order > short_lattice) {
+        dynamics.process(
+            n,
+            [&](int j) {
+                const usp::FloatPair previous = usp::FloatPair::load(y_l + j, y_r + j);
+                lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
+                return previous;
+            },
+            [&](int j, usp::FloatPair c) { c.store(c_l + j, c_r + j); });
+    } else {
+        // A short lattice hides little behind its chain: the two passes one after the
+        // other, each with all its values in registers.
+        for (int j = 0; j < n; ++j) lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
+        dynamics.process(y_l, y_r, c_l, c_r, n);
+    }
     lattices.endRun(ahead);
 
     // Running values, tone filters.
