@@ -24,6 +24,11 @@ public:
     // the reverse cycle at the write position.
     void setDelay(T delay);
 
+    // Sets the target and puts the current delay there at once, at rest, so that
+    // the next updateDelay reads from there without a glide. For a line that has
+    // not been ticked yet; setDelay is the way to change a running line.
+    void startAt(T delay);
+
     // One glide step of currentDelay; recomputes the read position and the
     // interpolation weights only when the delay moved.
     void updateDelay();
@@ -116,6 +121,14 @@ void SmoothDelay<T>::setDelay(T delay)
         segmentLength = truncToInt(std::ceil(delay));
     }
     targetDelay = delay;
+}
+
+template <typename T>
+void SmoothDelay<T>::startAt(T delay)
+{
+    targetDelay = delay;
+    currentDelay = delay;
+    velocity = 0;
 }
 
 template <typename T>

@@ -97,6 +97,8 @@ public:
     // Runs the bitmap operation `code` (0, 1, 2, 50-54, 100-102) on the left (true) or
     // right bitmap; other codes do nothing.
     void do_bitmap_processing(bool left, int code);
+    // Whether code selects an operation of do_bitmap_processing.
+    static bool has_bitmap_operation(int code);
 
     // Fills coefficients[0..79] with the next coefficient line of source's channel: the
     // next column of its bitmap inside the loop region, or reproducible noise seeded by
@@ -109,6 +111,18 @@ public:
     // when the host initialises it at another rate than the one it was created with.
     // Allocates: never call it while audio is processed.
     void prepare_delay_lines();
+
+    // Puts the four delay lines at the delays their parameters ask for now (Sync
+    // Delay included), without a glide, so that the first echo comes on time and at
+    // pitch. For an instance that has processed no audio yet: the host shell calls it
+    // before its first render after initialisation. Later changes glide as usual;
+    // process_audio itself never calls it. Audio thread; allocates nothing.
+    void place_delay_lines();
+
+    // The main delay line's target of a channel (0 left, 1 right) in samples: Delay
+    // L or R, rounded to the nearest sixteenth note of the host's tempo when Sync
+    // Delay is on.
+    float main_delay_target(int channel);
 
     // Timing (audio thread).
     void update_syncs();

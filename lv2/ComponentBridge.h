@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "lv2/EngineSnapshot.h"
 #include "lv2/PortIndex.h"
 #include "platform/au/ComponentHost.h"
 
@@ -45,11 +46,18 @@ public:
     void reset() { host_.reset(); }
 
     // ---- worker and state --------------------------------------------------------
-    Outcome load_bitmap(int channel, const std::string& path);
+    // An unknown code is refused with a message; the bitmap stays.
     Outcome bitmap_operation(int channel, int code);
-    Outcome save_bitmap(int channel, const std::string& path) const;
-    Outcome export_bank(const std::string& path);
-    Outcome import_bank(const std::string& path);
+    // These do no file I/O, so that the worker can read and write the files of a
+    // request without the control lock (lv2/JobFiles.h):
+    // installs a bitmap text read from the file at path, as loading that file would;
+    Outcome install_bitmap(int channel, const std::string& text, const std::string& path);
+    // the PNG bytes of a channel's bitmap, to be saved;
+    Outcome bitmap_png(int channel, std::string& bytes) const;
+    // all 16 program slots as preset bank text, refused when an import would refuse it;
+    Outcome export_text(std::string& text);
+    // a preset bank's text read from path into the slots, slot 0 applied.
+    Outcome import_text(const std::string& text, const std::string& path);
 
     // The saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R").
     bool bitmap64(int channel, std::string& text) const;
@@ -57,7 +65,8 @@ public:
     // not decode leaves the channel's bitmap as it was.
     Outcome restore_bitmap64(int channel, const std::string& text);
 
-    // All 16 program slots as preset bank text, and back.
+    // All 16 program slots as preset bank text without time stamps (SteadyBankText),
+    // and back.
     Outcome bank_text(std::string& text);
     Outcome load_bank_text(const std::string& text);
 
@@ -67,9 +76,18 @@ public:
     // The engine's current parameter values.
     void engine_values(float (&values)[kParameterCount]) const;
 
+    // Program slots (0 ... kProgramCount - 1; other slots are refused). Selecting one
+    // applies its values and bitmaps to the effect, as the effect's set_program does.
+    Outcome select_program(int slot);
+    // A name of at most 24 characters (a longer one is cut).
+    Outcome rename_program(int slot, const std::string& name);
+    // Stores the live sound, every value and both bitmaps, into the slot; its name stays.
+    Outcome store_program(int slot);
+    // The names of all slots, each terminated.
+    void program_names(char (&names)[kProgramCount][kProgramNameCapacity]) const;
+
 private:
     vx::EffectTessivar* engine() const;
-    Outcome set_path_property(std::uint32_t property, const std::string& path, const char* what);
 
     au::ComponentHost host_;
     bool ok_ = false;
