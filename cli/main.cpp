@@ -5,8 +5,16 @@
 #include <vector>
 
 #include "cli/CommandRegistry.h"
+#include "cli/DiagnosticLines.h"
 
 namespace {
+
+const char* const kCommonOptions =
+    "\noption of every command:\n"
+    "  --verbose              also show the effect's diagnostic lines on standard\n"
+    "                         error (\"UnitWarpedLattice::SetOrder(N)\" when a\n"
+    "                         loop filter changes its order)\n";
+
 void print_overview() {
     std::printf("usage: tessivar COMMAND [ARGS...]\n\n"
                 "Tessivar is a stereo delay whose feedback loops run through bitmap-driven\n"
@@ -15,11 +23,17 @@ void print_overview() {
     for (const auto* c : tsv::cli::CommandRegistry::instance().all())
         std::printf("  %-10s %s\n", c->name.c_str(), c->summary.c_str());
     std::printf("\n`tessivar COMMAND --help` describes one command.\n");
+    std::printf("%s", kCommonOptions);
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--verbose") tsv::cli::DiagnosticLines::set_verbose(true);
+        else args.emplace_back(argv[i]);
+    }
     if (args.empty()) {
         print_overview();
         return 2;
@@ -36,13 +50,16 @@ int main(int argc, char** argv) {
     std::vector<std::string> rest(args.begin() + 1, args.end());
     for (const auto& a : rest) {
         if (a == "--help" || a == "-h") {
-            std::printf("%s", command->usage.c_str());
+            std::printf("%s%s", command->usage.c_str(), kCommonOptions);
             return 0;
         }
     }
     try {
-        return command->run(rest);
+        const int status = command->run(rest);
+        tsv::cli::DiagnosticLines::flush();
+        return status;
     } catch (const std::exception& e) {
+        tsv::cli::DiagnosticLines::flush();
         std::fprintf(stderr, "tessivar %s: %s\n", command->name.c_str(), e.what());
         return 1;
     }

@@ -493,8 +493,10 @@ void EffectTessivar::do_bitmap_processing(bool left, int code) {
 void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, int, BitmapArrayObject source) {
     EffectTessivar& effect = *source.effect;
     vxfx::CBitmapArrayAnalyser& a = *effect.get_imageanalyser(source.channel);
+    // Presence, width and line of one published image, read without waiting.
+    const vxfx::CBitmapArrayAnalyser::Reading image(a);
 
-    if (!a.has_image()) {
+    if (!image.has_image()) {
         // Reproducible noise: the same counter always gives the same line. The product of
         // three uniform values keeps every magnitude at or below 0.9.
         StepRandom& random = effect.step_random;
@@ -513,7 +515,7 @@ void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, 
     const float end = effect.get_parameter(left ? kLoopEndL : kLoopEndR);
     const float start = effect.get_parameter(left ? kLoopStartL : kLoopStartR);
     const float index = effect.get_parameter(left ? kLoopIndexL : kLoopIndexR);
-    const int width = static_cast<int>(a.get_width());
+    const int width = static_cast<int>(image.get_width());
     if (width > 0 && end > start) {
         // One image column of the loop region further.
         float position = 1.0f / (static_cast<float>(width) * (end - start)) + index;
@@ -528,7 +530,7 @@ void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, 
         // the scan stays where it is.
         a.set_loop_index(index);
     }
-    a.read_array_line(coefficients, coefficient_count, -1.0f);
+    image.read_array_line(coefficients, coefficient_count, -1.0f);
 }
 
 // ---------------------------------------------------------------------------------------

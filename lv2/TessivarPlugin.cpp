@@ -10,6 +10,7 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "dsp/OrderChangeLog.h"
 #include "engine/EffectTessivar.h"
 
 namespace tsv::lv2 {
@@ -72,6 +73,7 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
     if (map) lv2_atom_forge_init(&self->forge_, const_cast<LV2_URID_Map*>(map));
     if (!map) self->log_.warning("the host offers no URID map: messages, bitmaps and state are not available");
     else if (!self->schedule_) self->log_.warning("the host offers no worker: bitmaps and banks cannot be loaded");
+    self->write_order_lines();
     return self;
 }
 
@@ -109,9 +111,10 @@ void TessivarPlugin::activate() {
         component_.set_parameter(index, last_controls_[index]);
     }
     component_.reset();
+    write_order_lines();
 }
 
-void TessivarPlugin::deactivate() {}
+void TessivarPlugin::deactivate() { write_order_lines(); }
 
 // ---- audio thread ---------------------------------------------------------------------
 
@@ -135,6 +138,21 @@ void TessivarPlugin::run(std::uint32_t frames) {
     emit_pngs();
     emit_monitor(frames);
     if (notifying_) lv2_atom_forge_pop(&forge_, &sequence_frame_);
+    schedule_order_lines();
+}
+
+void TessivarPlugin::schedule_order_lines() {
+    if (!schedule_ || order_lines_scheduled_.load(std::memory_order_relaxed)) return;
+    if (!usp::OrderChangeLog::instance().pending()) return;
+    // Set before the request: the worker may clear it before schedule_work returns.
+    order_lines_scheduled_.store(true, std::memory_order_relaxed);
+    JobHeader header;
+    header.kind = JobKind::WriteLog;
+    header.id = next_job_id_++;
+    const std::size_t size = WorkerJob::encode(header, {}, job_buffer_, sizeof job_buffer_);
+    if (size == 0 || schedule_->schedule_work(schedule_->handle, static_cast<std::uint32_t>(size), job_buffer_) !=
+                         LV2_WORKER_SUCCESS)
+        order_lines_scheduled_.store(false, std::memory_order_relaxed);  // asked again in the next cycle
 }
 
 void TessivarPlugin::take_snapshot() {
@@ -578,6 +596,11 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
         log_.error("ignored a malformed worker request");
         return LV2_WORKER_ERR_UNKNOWN;
     }
+    if (job.header.kind == JobKind::WriteLog) {
+        order_lines_scheduled_.store(false, std::memory_order_relaxed);
+        write_order_lines();
+        return LV2_WORKER_SUCCESS;
+    }
     if (job.header.kind == JobKind::Log) {
         log_.warning(std::string(job.text).c_str());
         return LV2_WORKER_SUCCESS;
@@ -654,6 +677,7 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
             }
             break;
         case JobKind::Log:
+        case JobKind::WriteLog:
             return;
     }
     result.ok = outcome.ok ? 1 : 0;
@@ -780,6 +804,10 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         post_restore_notice(problems);
     }
     return LV2_STATE_SUCCESS;
+}
+
+void TessivarPlugin::write_order_lines() {
+    usp::OrderChangeLog::instance().drain([this](std::string_view line) { log_.line(std::string(line).c_str()); });
 }
 
 void TessivarPlugin::post_restore_notice(const std::string& text) {

@@ -192,7 +192,8 @@ std::string TurtleWriter::plugin_description() const {
            "    doap:release [ doap:revision \"" << vx::tessivar_build_version << "\" ] ;\n"
            "    lv2:minorVersion " << kMinorVersion << " ;\n"
            "    lv2:microVersion " << kMicroVersion << " ;\n"
-           "    lv2:optionalFeature urid:map , work:schedule , log:log , opts:options ;\n"
+           // run() never waits: no lock, allocation or system call (tests/realtime).
+           "    lv2:optionalFeature lv2:hardRTCapable , urid:map , work:schedule , log:log , opts:options ;\n"
            "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
            "    lv2:extensionData state:interface , work:interface ;\n"
            "    patch:writable tsv:bitmapL , tsv:bitmapR , tsv:program ;\n"
