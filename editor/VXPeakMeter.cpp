@@ -18,6 +18,7 @@ constexpr ui::Color kZero{0.5, 0.55, 0.58, 1.0};
 constexpr ui::Color kText{0.75, 0.82, 0.86, 1.0};
 constexpr double kLabelHeight = 11.0;
 constexpr double kNearDb = -6.0;
+constexpr double kLabelFont = 6.5;
 
 }  // namespace
 
@@ -85,8 +86,8 @@ void VXPeakMeter::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
             context.fillRect(ui::Rect{x, yForDb(hold) - 1.0, barWidth, 2.0});
         }
         context.setColor(kText);
-        const double w = ui::GraphicsContext::textWidth(labels[i], 8.0);
-        context.drawText(labels[i], ui::Point{b.minX() + i * pitch + (pitch - w) / 2.0, b.minY() + 2.0}, 8.0);
+        const double w = ui::GraphicsContext::textWidth(labels[i], kLabelFont);
+        context.drawText(labels[i], ui::Point{b.minX() + i * pitch + (pitch - w) / 2.0, b.minY() + 2.5}, kLabelFont);
     }
     // 0 dBFS across all bars.
     context.setColor(kZero);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/FilterPanel.h"
 #include "editor/VXFilterView.h"
 #include "editor/VXPeakMeter.h"
 #include "platform/ui/Image.h"
@@ -129,6 +130,61 @@ TEST(PeakMeter, BarsAndHoldMarksFollowPeaksAndTime) {
     meter->setPeaks({std::nanf(""), 1.0f, 0.01f}, 20.05);
     EXPECT_NEAR(meter->holdDb(1), 0.0, 1e-9);
     EXPECT_EQ(meter->levelDb(0), VXPeakMeter::kLowestDb);
+}
+
+// A tsv:filterState body: rate, then (order, warp, resonance, coefficients) twice.
+std::vector<float> stateMessage(const std::vector<float>& left, const std::vector<float>& right) {
+    std::vector<float> v = {48000.0f};
+    for (const auto* k : {&left, &right}) {
+        v.push_back(static_cast<float>(k->size()));
+        v.push_back(0.5f);
+        v.push_back(0.9f);
+        v.insert(v.end(), k->begin(), k->end());
+    }
+    return v;
+}
+
+TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
+    ui::Window window(ui::Size{520, 100});
+    FilterPanel panel(*window.contentView(), {Rect{0, 0, 212, 96}, Rect{260, 0, 212, 96}},
+                      {Rect{214, 0, 40, 96}, Rect{474, 0, 40, 96}});
+    const auto good = stateMessage(held(12, 0.8f), held(30, 0.7f));
+    ASSERT_TRUE(panel.showFilterState(good.data(), good.size()));
+    EXPECT_EQ(panel.picture(0)->order(), 12);
+    EXPECT_EQ(panel.picture(1)->order(), 30);
+    const auto shown = window.renderImage();
+
+    auto with = [&](std::size_t index, float value) {
+        auto v = good;
+        v[index] = value;
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> v;
+    } bad[] = {
+        {"empty", {}},
+        {"cut short", std::vector<float>(good.begin(), good.end() - 1)},
+        {"one too many", [&] { auto v = good; v.push_back(0.0f); return v; }()},
+        {"rate zero", with(0, 0.0f)},
+        {"order beyond the coefficients", with(1, 90.0f)},
+        {"negative order", with(1, -1.0f)},
+        {"fractional order", with(1, 12.5f)},
+        {"order above the largest", [&] { auto v = stateMessage(std::vector<float>(102, 0.1f), held(2, 0.5f)); return v; }()},
+        {"warp of 1", with(2, 1.0f)},
+        {"coefficient not a number", with(5, std::nanf(""))},
+        {"resonance infinite", with(3, INFINITY)},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(panel.showFilterState(c.v.data(), c.v.size())) << c.name;
+        EXPECT_EQ(panel.picture(0)->order(), 12) << c.name;
+    }
+    EXPECT_EQ(differingPixels(*shown, *window.renderImage()), 0);
+
+    const float meters[6] = {0.5f, 1.0f, 0.25f, 0.1f, 0.2f, 0.3f};
+    EXPECT_TRUE(panel.showMeters(meters, 6, 1.0));
+    EXPECT_NEAR(panel.meter(1)->levelDb(2), 20.0 * std::log10(0.3), 1e-4);
+    EXPECT_FALSE(panel.showMeters(meters, 5, 1.1));
 }
 
 }  // namespace
