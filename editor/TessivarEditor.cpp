@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "editor/FilterPanel.h"
 #include "editor/ParameterTable.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"

@@ -25,6 +25,7 @@ class Window;
 
 namespace tsv::editor {
 
+class FilterPanel;
 class VXBarControl;
 class VXBitmapLooper;
 
@@ -60,6 +61,8 @@ public:
     VXBarControl* slider(int index) const;
     ui::Label* valueLabel(int index) const;
     ui::Label* messageLabel() const { return message_; }
+    // Both channels' live filter pictures and meters.
+    FilterPanel* filterPanel() const { return filterPanel_.get(); }
     const std::vector<VXBarControl*>& sliders() const { return sliders_; }
 
     // The bitmap operation code of a menu action, or -1.
@@ -86,6 +89,7 @@ private:
     std::array<VXBarControl*, 55> sliderOf_{};
     std::array<ui::Label*, 55> valueLabelOf_{};
     ui::Label* message_ = nullptr;
+    std::unique_ptr<FilterPanel> filterPanel_;
 };
 
 }  // namespace tsv::editor
