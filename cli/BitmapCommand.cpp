@@ -86,7 +86,8 @@ std::string usage_text() {
         "--default.\n"
         "\n"
         "options:\n"
-        "  --size WxH      size of a new image (default 256x256, at most 16384 per side)\n"
+        "  --size WxH      size of a new image (default 256x256, at most 16384 per side\n"
+        "                  and 2000000 pixels in all, as every reader of bitmaps takes)\n"
         "  --seed N        seed of the random source (0 to 4294967295), for reproducible\n"
         "                  images; without it every run draws differently\n"
         "  --mode M        mode of the Mandelbrot operations (above 0: the damped variant)\n"
@@ -122,8 +123,11 @@ std::pair<unsigned long, unsigned long> parse_size(std::string_view text) {
     if (x == std::string_view::npos) throw std::runtime_error("invalid size '" + std::string(text) + "' (use WxH)");
     const auto width = parse_number<unsigned long>(text.substr(0, x), "width");
     const auto height = parse_number<unsigned long>(text.substr(x + 1), "height");
-    if (width == 0 || height == 0 || width > vxfx::PngCodec::max_side || height > vxfx::PngCodec::max_side)
-        throw std::runtime_error("size " + std::string(text) + " out of range (1 to 16384 per side)");
+    if (width == 0 || height == 0 || width > vxfx::PngCodec::max_side || height > vxfx::PngCodec::max_side ||
+        std::uint64_t{width} * height > vxfx::PngCodec::max_pixels)
+        throw std::runtime_error("size " + std::string(text) + " out of range (1 to " +
+                                 std::to_string(vxfx::PngCodec::max_side) + " per side, at most " +
+                                 std::to_string(vxfx::PngCodec::max_pixels) + " pixels)");
     return {width, height};
 }
 

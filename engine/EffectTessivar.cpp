@@ -467,6 +467,13 @@ void EffectTessivar::set_bitmap_path(const char* path, int channel) {
     store_bitmap_text(channel, a.get_image_base64(width, height));
 }
 
+bool EffectTessivar::has_bitmap_operation(int code) {
+    switch (code) {
+        case 0: case 1: case 2: case 50: case 51: case 52: case 53: case 54: case 100: case 101: case 102: return true;
+        default: return false;
+    }
+}
+
 void EffectTessivar::do_bitmap_processing(bool left, int code) {
     vxfx::CBitmapArrayAnalyser& a = analyser(left ? 0 : 1);
     switch (code) {

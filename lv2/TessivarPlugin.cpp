@@ -12,6 +12,7 @@
 
 #include "dsp/OrderChangeLog.h"
 #include "engine/EffectTessivar.h"
+#include "lv2/JobFiles.h"
 
 namespace tsv::lv2 {
 namespace {
@@ -609,10 +610,7 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
     result.kind = job.header.kind;
     result.channel = job.header.channel;
     result.id = job.header.id;
-    {
-        std::lock_guard<std::mutex> lock(control_mutex_);
-        run_job(job, result);
-    }
+    run_job(job, result);
     if (result.text[0]) {
         if (result.ok) log_.note(result.text);
         else log_.error(result.text);
@@ -620,69 +618,78 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
     return respond(handle, sizeof result, &result);
 }
 
+// Files are read before and written after the control lock (lv2/JobFiles.h), so that a
+// path that blocks holds up this job only, never the state save or restore.
 void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
     const int channel = job.header.channel;
     const std::string text(job.text);
-    Outcome outcome;
-    std::uint32_t changed = 0;
-    switch (job.header.kind) {
-        case JobKind::LoadBitmap:
-            outcome = component_.load_bitmap(channel, text);
-            changed = 1u << channel;
-            break;
-        case JobKind::BitmapOperation:
-            outcome = component_.bitmap_operation(channel, job.header.code);
-            changed = 1u << channel;
-            break;
-        case JobKind::SaveBitmap:
-            outcome = component_.save_bitmap(channel, text);
-            break;
-        case JobKind::ExportBank:
-            outcome = component_.export_bank(text);
-            break;
-        case JobKind::ImportBank:
-            outcome = component_.import_bank(text);
-            changed = 3;
-            // The import applies slot 0, which becomes the current program.
-            if (outcome.ok) {
-                current_program_ = 0;
-                publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                 EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
-            }
-            break;
-        case JobKind::SendBitmaps:
-            outcome.ok = true;
-            changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
-            if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
-            break;
-        case JobKind::SelectProgram:
-            outcome = component_.select_program(job.header.code);
-            // Also a slot whose bitmap failed has its values applied.
-            if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
-                current_program_ = job.header.code;
+    std::string data;
+    Outcome outcome = JobFiles::read_input(job, data);
+    if (outcome.ok) {
+        std::lock_guard<std::mutex> lock(control_mutex_);
+        std::uint32_t changed = 0;
+        switch (job.header.kind) {
+            case JobKind::LoadBitmap:
+                outcome = component_.install_bitmap(channel, data, text);
+                changed = 1u << channel;
+                break;
+            case JobKind::BitmapOperation:
+                outcome = component_.bitmap_operation(channel, job.header.code);
+                changed = 1u << channel;
+                break;
+            case JobKind::SaveBitmap:
+                outcome = component_.bitmap_png(channel, data);
+                break;
+            case JobKind::ExportBank:
+                outcome = component_.export_text(data);
+                break;
+            case JobKind::ImportBank:
+                outcome = component_.import_text(data, text);
                 changed = 3;
-                publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                 EngineSnapshot::SendProgram);
-            }
-            break;
-        case JobKind::RenameProgram:
-            outcome = component_.rename_program(job.header.code, text);
-            if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);
-            break;
-        case JobKind::StoreProgram:
-            outcome = component_.store_program(job.header.code);
-            if (outcome.ok) {
-                current_program_ = job.header.code;
-                publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
-            }
-            break;
-        case JobKind::Log:
-        case JobKind::WriteLog:
-            return;
+                // The import applies slot 0, which becomes the current program.
+                if (outcome.ok) {
+                    current_program_ = 0;
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
+                                     EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+                }
+                break;
+            case JobKind::SendBitmaps:
+                outcome.ok = true;
+                changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
+                if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
+                break;
+            case JobKind::SelectProgram:
+                outcome = component_.select_program(job.header.code);
+                // Also a slot whose bitmap failed has its values applied.
+                if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
+                    current_program_ = job.header.code;
+                    changed = 3;
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
+                                     EngineSnapshot::SendProgram);
+                }
+                break;
+            case JobKind::RenameProgram:
+                outcome = component_.rename_program(job.header.code, text);
+                if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);
+                break;
+            case JobKind::StoreProgram:
+                outcome = component_.store_program(job.header.code);
+                if (outcome.ok) {
+                    current_program_ = job.header.code;
+                    publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+                }
+                break;
+            case JobKind::Log:
+            case JobKind::WriteLog:
+                return;
+        }
+        WorkerJob::set_text(result, outcome.message);
+        if (changed && (outcome.ok || job.header.kind == JobKind::SelectProgram)) prepare_pngs(changed, &result);
     }
+    const bool saves = job.header.kind == JobKind::SaveBitmap || job.header.kind == JobKind::ExportBank;
+    if (outcome.ok && saves) outcome = JobFiles::write_output(job, data);
     result.ok = outcome.ok ? 1 : 0;
-    WorkerJob::set_text(result, outcome.message);
-    if (changed && (outcome.ok || job.header.kind == JobKind::SelectProgram)) prepare_pngs(changed, &result);
+    if (!outcome.ok || !outcome.message.empty()) WorkerJob::set_text(result, outcome.message);
 }
 
 void TessivarPlugin::publish_snapshot(std::uint32_t parts) {

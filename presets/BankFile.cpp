@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/files/RegularFile.h"
 #include "presets/PresetException.h"
 
 namespace vx {
@@ -58,23 +59,12 @@ public:
 }  // namespace
 
 std::string BankFile::read(const std::string& path) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) fail_load(path, "is a folder");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail_load(path, "cannot be opened");
-    if (fs::is_regular_file(path, ec)) {
-        std::uintmax_t size = fs::file_size(path, ec);
-        if (!ec && size > max_size) fail_load(path, "is larger than 256 MiB");
+    // Only a regular file is opened: a FIFO or a device would make the read wait.
+    try {
+        return tsv::platform::RegularFile::read(path, max_size);
+    } catch (const tsv::platform::RegularFile::Error& e) {
+        fail_load(path, e.what());
     }
-    std::string text;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        text.append(chunk, std::size_t(in.gcount()));
-        if (text.size() > max_size) fail_load(path, "is larger than 256 MiB");
-    }
-    if (in.bad()) fail_load(path, "cannot be read");
-    return text;
 }
 
 void BankFile::write_replacing(const std::string& path, std::string_view text) {

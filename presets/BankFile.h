@@ -13,7 +13,8 @@ class BankFile {
 public:
     static constexpr std::uintmax_t max_size = std::uintmax_t(256) << 20;
 
-    // The whole content. PresetException "Load failed" when the file cannot be opened or
+    // The whole content. PresetException "Load failed" when the path names no regular
+    // file (a FIFO or a device is refused without waiting), the file cannot be opened or
     // read, or is larger than max_size.
     static std::string read(const std::string& path);
     // PresetException "Save failed" when the text cannot be written; the target is then
