@@ -4,6 +4,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+
+#include "platform/files/OutputFile.h"
 
 #include "platform/files/RegularFile.h"
 
@@ -139,11 +142,15 @@ std::string PngCodec::encode(const RgbImage& image) {
 
 void PngCodec::write_file(const RgbImage& image, const std::string& path) {
     const std::string bytes = encode(image);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw png::std_error(path, errno);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw png::std_error(path, errno);
+    try {
+        tsv::platform::OutputFile out(path);
+        out.write(bytes);
+        out.commit();
+    } catch (const std::system_error& e) {
+        throw png::std_error(path, e.code().value());
+    } catch (const std::runtime_error& e) {
+        throw png::error(e.what());
+    }
 }
 
 }  // namespace vxfx

@@ -68,8 +68,11 @@ public:
 
     // Throws png::error for an image that PNG cannot hold (zero width or height).
     static std::string encode(const RgbImage& image);
-    // Encodes first, then creates or truncates the file: an image that cannot be
-    // encoded leaves the file alone. Throws png::std_error when it cannot be written.
+    // Encodes first, then writes a new file beside path and renames it over path (a
+    // device, a FIFO or "-" is written straight into, see platform/files/OutputFile.h):
+    // an image that cannot be encoded, or a write that fails, leaves the old file whole.
+    // Throws png::std_error (path + ": " + the system's reason) when a write fails, and
+    // png::error for a path that is no file to write (a folder, a terminal...).
     static void write_file(const RgbImage& image, const std::string& path);
 };
 

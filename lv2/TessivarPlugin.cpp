@@ -12,6 +12,7 @@
 
 #include "dsp/OrderChangeLog.h"
 #include "engine/EffectTessivar.h"
+#include "engine/SampleRateRange.h"
 #include "lv2/JobFiles.h"
 
 namespace tsv::lv2 {
@@ -19,8 +20,6 @@ namespace {
 
 constexpr std::uint32_t kDefaultMaxBlock = 4096;
 constexpr std::uint32_t kLargestMaxBlock = 1u << 16;
-constexpr double kLowestRate = 1000.0;
-constexpr double kHighestRate = 1536000.0;
 
 const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
 
@@ -56,9 +55,10 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
     Urids urids;
     urids.map_all(map);
     const Lv2Log early_log(log, &urids);
-    if (!std::isfinite(sample_rate) || sample_rate < kLowestRate || sample_rate > kHighestRate) {
+    if (!vx::SampleRateRange::contains(sample_rate)) {
         char text[128];
-        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz", sample_rate);
+        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz (%g to %g Hz)", sample_rate,
+                      vx::SampleRateRange::lowest, vx::SampleRateRange::highest);
         early_log.error(text);
         return nullptr;
     }

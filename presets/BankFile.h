@@ -1,8 +1,9 @@
 #pragma once
 // Moves the text of a bank file to and from the file system. Reading refuses a file over
 // 256 MiB before reading it. Writing never leaves a half-written bank: the text goes to a
-// new file beside the target, which then replaces the target in one step; on any failure
-// the target is as it was.
+// new file beside the target, which then replaces the target in one step (a link there is
+// replaced, not written through); on any failure the target is as it was. A character
+// device, a FIFO or "-" (standard output) is written straight into.
 #include <cstdint>
 #include <string>
 #include <string_view>
