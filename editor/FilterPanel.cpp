@@ -11,7 +11,7 @@ namespace tsv::editor {
 
 FilterPanel::FilterPanel(ui::View& content, const std::array<ui::Rect, 2>& pictures,
                          const std::array<ui::Rect, 2>& meters) {
-    const char* titles[2] = {"Filter L", "Filter R"};
+    const char* titles[2] = {"L", "R"};
     for (int ch = 0; ch < 2; ++ch) {
         pictures_[ch] = content.addSubview(std::make_unique<VXFilterView>(pictures[ch]));
         pictures_[ch]->setTitle(titles[ch]);

@@ -29,7 +29,8 @@ void VXFilterView::setFilter(double sampleRate, const float* coefficients, int o
     warp_ = warp;
     resonance_ = resonance;
     const double peak = response_.peakDb();
-    topDb_ = std::max(kLowestTopDb, std::ceil((std::min(peak, 400.0) + 3.0) / kGridDb) * kGridDb);
+    // Room above the peak for the caption.
+    topDb_ = std::max(kLowestTopDb, std::ceil((std::min(peak, 400.0) + 6.0) / kGridDb) * kGridDb);
     setNeedsDisplay(true);
 }
 
