@@ -391,8 +391,8 @@ TEST_F(JalvEditorTest, TheFilterPictureFollowsFilterOrderAndTheBitmap) {
         xdotool({"key", "Return"});
         xdotool({"mousemove", "0", "0"});   // no tooltip over the picture
     };
-    // The filter takes new coefficients and its order at the scan's steps; the default
-    // Step Time 0 never steps.
+    // The filter takes new coefficients and its order at the scan's steps; with the
+    // default Step Time 0 the first step comes after some 26 seconds.
     typeInto(43, "0.05");   // Step Time
     dropOnLeft(uniform("grey80.png", 0.8));
     ASSERT_TRUE(settles()) << "the picture does not settle with a uniform bitmap";
