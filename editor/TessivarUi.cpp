@@ -349,6 +349,7 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         editor_->showMessage(std::string(text, strnlen(text, value->size)));
     } else if (key == urids_.tsv_parameterValues && value->type == urids_.atom_Vector) {
         const auto* vec = reinterpret_cast<const LV2_Atom_Vector*>(value);
+        if (value->size < sizeof(LV2_Atom_Vector_Body)) return;   // not even the vector's header
         if (vec->body.child_type != urids_.atom_Float || vec->body.child_size != sizeof(float)) return;
         const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
         std::vector<float> values(n);

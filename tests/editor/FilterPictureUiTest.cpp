@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -172,6 +173,47 @@ TEST_F(FilterPictureUiTest, FilterStateRedrawsThePictureOnScreen) {
     sendVector("meters", {0.5f, 1.5f, 0.8f, 0.1f, 0.1f, 0.1f});
     runFor(100);
     EXPECT_GT(differing(dark, grab(meter)), 100);
+}
+
+// A vector atom too short for its own header (a broken host or plug-in) is ignored,
+// whichever of the vector messages it claims to be.
+TEST_F(FilterPictureUiTest, VectorsWithoutTheirHeaderAreIgnored) {
+    const ui::Rect left = TessivarEditor::filterPictureFrame(0);
+    sendVector("filterState", state(8, 0.9f));
+    runFor(100);
+    const auto shown = grab(left);
+    harness_->writes.clear();
+    for (const char* property : {"filterState", "meters", "parameterValues"}) {
+        for (std::uint32_t size : {0u, 4u}) {
+            std::vector<std::uint8_t> buffer(256);
+            LV2_Atom_Forge forge;
+            LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
+                                 return static_cast<test::UiModuleHarness*>(h)->map(uri);
+                             }};
+            lv2_atom_forge_init(&forge, &map);
+            lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+            LV2_Atom_Forge_Frame frame;
+            auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(kTsv + "Notify")));
+            lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge, harness_->map(kTsv + property));
+            lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
+            lv2_atom_forge_atom(&forge, size, harness_->map(LV2_ATOM__Vector));
+            // What a reader that trusts the size would take for the header: a float
+            // vector's child size, then (in the padding) its child type.
+            const std::uint32_t childSize = sizeof(float);
+            if (size > 0) lv2_atom_forge_write(&forge, &childSize, size);
+            lv2_atom_forge_pop(&forge, &frame);
+            const LV2_Atom* value = nullptr;
+            lv2_atom_object_get(reinterpret_cast<const LV2_Atom_Object*>(msg), harness_->map(LV2_PATCH__value), &value, 0);
+            ASSERT_NE(value, nullptr);
+            const std::uint32_t header[2] = {sizeof(float), harness_->map(LV2_ATOM__Float)};
+            std::memcpy(const_cast<void*>(LV2_ATOM_BODY_CONST(value)), header, sizeof header);
+            harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
+        }
+    }
+    runFor(100);
+    EXPECT_EQ(differing(shown, grab(left)), 0);
+    for (const auto& w : harness_->writes) EXPECT_NE(w.format, 0u) << "a control port was written, port " << w.port;
 }
 
 }  // namespace
