@@ -200,6 +200,34 @@ TEST(Lv2FilterState, RunAllocatesNothingWhileSending) {
     EXPECT_GT(sent, 20u);   // the messages were really sent
 }
 
+// A notification buffer too small for the pair gets neither, and the pair comes
+// whole when it fits; the sequence the host reads stays well formed either way.
+TEST(Lv2FilterState, BothMessagesOrNoneInASmallNotifyBuffer) {
+    struct Case {
+        std::size_t capacity;
+        bool sent;
+    } cases[] = {{256, false}, {4096, true}};
+    for (const Case& c : cases) {
+        HostOptions options;
+        options.notify_capacity = c.capacity;
+        LilvTestHost host(options);
+        ASSERT_TRUE(host.ok());
+        host.send_set_int(kTsv + "monitor", 1);
+        std::vector<Notification> kept;
+        const auto states = run_for(host, 0.5, 256, &kept);
+        std::size_t meters = 0;
+        for (const Notification& n : kept) meters += n.property == kTsv + "meters";
+        EXPECT_EQ(!states.empty(), c.sent) << "capacity " << c.capacity;
+        EXPECT_EQ(meters, states.size()) << "capacity " << c.capacity;
+        for (const Notification& n : kept) {
+            if (n.property != kTsv + "filterState") continue;
+            float rate = 0.0f;
+            Channel ch[2];
+            EXPECT_TRUE(parse_state(floats_of(n), rate, ch)) << "capacity " << c.capacity;
+        }
+    }
+}
+
 TEST(Lv2FilterState, MetersShowInputWetAndOutputPeaks) {
     LilvTestHost host;
     host.set_control("mix", 1.0f);
