@@ -83,6 +83,11 @@ public:
 
     float input_offset = 1e-8f;
 
+    // With `meter` set, the largest magnitude of each lattice output (the wet signal)
+    // of the runs so far; only read, so the computed values stay the same.
+    bool meter = false;
+    float wet_peak_l = 0.0f, wet_peak_r = 0.0f;
+
 private:
     // n delay reads, each after its glide step; a settled delay's steps change nothing.
     static void read_run(SmoothDelay<float>& line, float* out, int n) {
@@ -163,6 +168,10 @@ inline void FeedbackLoop::samples(int start, int end) {
         lattices.tick(
             d_l, [&](float left_output) { return del_r.tick((tone_r * fb_rr + left_output * fb_lr) + a_r); }, y_l,
             y_r);
+        if (meter) {
+            wet_peak_l = std::max(wet_peak_l, std::fabs(y_l));
+            wet_peak_r = std::max(wet_peak_r, std::fabs(y_r));
+        }
 
         out_left[i] = clip_output(((y_l - in_l) * mix + in_l) * out);
         out_right[i] = clip_output(((y_r - in_r) * mix + in_r) * out);
@@ -230,6 +239,12 @@ inline void FeedbackLoop::stages(int start, int end) {
         dynamics.process(y_l, y_r, c_l, c_r, n);
     }
     lattices.endRun(ahead);
+    if (meter) {
+        for (int j = 1; j <= n; ++j) {
+            wet_peak_l = std::max(wet_peak_l, std::fabs(y_l[j]));
+            wet_peak_r = std::max(wet_peak_r, std::fabs(y_r[j]));
+        }
+    }
 
     // Running values, tone filters.
     for (int j = 0; j < n; ++j) {

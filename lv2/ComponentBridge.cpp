@@ -64,6 +64,7 @@ ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, st
         return;
     }
     ok_ = true;
+    live_engine_ = engine();
 }
 
 ComponentBridge::~ComponentBridge() = default;

@@ -44,6 +44,10 @@ public:
     void set_parameter(std::uint32_t index, float value) { host_.set_parameter(index, value); }
     float parameter(std::uint32_t index) const;
     void reset() { host_.reset(); }
+    // The effect itself, for what run() reads of it between renders (the loop
+    // filters' coefficients, the wet peaks) and the metering switch; null when the
+    // component did not open. Found once at construction.
+    vx::EffectTessivar* live_engine() const { return live_engine_; }
 
     // ---- worker and state --------------------------------------------------------
     // An unknown code is refused with a message; the bitmap stays.
@@ -93,6 +97,7 @@ private:
     bool ok_ = false;
     std::string error_;
     std::uint32_t max_block_ = 0;
+    vx::EffectTessivar* live_engine_ = nullptr;
 };
 
 }  // namespace tsv::lv2
