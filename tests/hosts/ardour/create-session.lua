@@ -1,5 +1,6 @@
 -- Creates a session with one stereo track: a test impulse, then the plug-in under test.
--- Environment: TSV_SESSION_DIR, TSV_SESSION_NAME, TSV_PLUGIN_URI, TSV_IMPULSE_AT (frame),
+-- Environment: TSV_SESSION_DIR, TSV_SESSION_NAME, TSV_PLUGIN_URI, TSV_IMPULSE_AT (frame,
+-- or "none" for a track without the impulse),
 -- TSV_PARAMETERS ("index=value,index=value"), TSV_PRESET (an LV2 preset URI to load
 -- first, or empty), TSV_BYPASS ("1": the plug-in is deactivated).
 local function say (...) print (...) io.stdout:flush () end
@@ -14,10 +15,13 @@ local tracks = Session:new_audio_track (2, 2, nil, 1, "Echo", ARDOUR.Presentatio
 if tracks:size () ~= 1 then fail ("no track") end
 local route = tracks:front ():to_route ()
 
-local impulse = ARDOUR.LuaAPI.new_luaproc (Session, "Tessivar Test Impulse")
-if impulse:isnil () then fail ("the test impulse script was not found") end
-ARDOUR.LuaAPI.set_processor_param (impulse, 0, tonumber (os.getenv ("TSV_IMPULSE_AT") or "24000"))
-route:add_processor_by_index (impulse, 0, nil, true)
+local impulse_at = os.getenv ("TSV_IMPULSE_AT") or "24000"
+if impulse_at ~= "none" then
+	local impulse = ARDOUR.LuaAPI.new_luaproc (Session, "Tessivar Test Impulse")
+	if impulse:isnil () then fail ("the test impulse script was not found") end
+	ARDOUR.LuaAPI.set_processor_param (impulse, 0, tonumber (impulse_at))
+	route:add_processor_by_index (impulse, 0, nil, true)
+end
 
 -- "none": the track holds the impulse only (a control for the exporter's own faults).
 local uri = os.getenv ("TSV_PLUGIN_URI")
@@ -25,7 +29,8 @@ local plugin = ARDOUR.LuaAPI.nil_proc ()
 if uri ~= "none" then
 	plugin = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
 	if plugin:isnil () then fail ("the plug-in was not found: " .. uri) end
-	if route:add_processor_by_index (plugin, 1, nil, true) ~= 0 then fail ("the plug-in was not added") end
+	local at = impulse_at ~= "none" and 1 or 0  -- pre-fader, after the impulse
+	if route:add_processor_by_index (plugin, at, nil, true) ~= 0 then fail ("the plug-in was not added") end
 end
 
 local preset = os.getenv ("TSV_PRESET") or ""
