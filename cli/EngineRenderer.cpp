@@ -37,6 +37,8 @@ void EngineRenderer::render(const float* const* inputs, float* const* outputs, i
     info.samples_to_next_beat = (to_bar - std::trunc(to_bar)) * spb;
     info.samples_to_next_bar = to_bar * spb;
     effect_->set_time_info(info);
+    // As a host's first render: the delay lines start where the parameters put them.
+    if (sample_time_ == 0.0) effect_->place_delay_lines();
 
     const float* in[2] = {inputs[0], inputs[1]};
     float* out[2] = {outputs[0], outputs[1]};

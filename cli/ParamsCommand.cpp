@@ -8,6 +8,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
 #include "engine/EffectTessivar.h"
+#include "engine/ParameterNotes.h"
 
 namespace {
 
@@ -16,10 +17,11 @@ using namespace tsv::cli;
 const char* const kUsage =
     "usage: tessivar params\n"
     "\n"
-    "Lists the effect's 55 parameters: index, name, unit, range and the value a\n"
-    "new instance starts with. `tessivar render --set` takes these names or\n"
-    "indices and plain values in these units; values outside the range are\n"
-    "clamped by the effect. Parameters named \"unknwn\" are unused placeholders.\n"
+    "Lists the effect's 55 parameters: index, name, unit, range, the value a new\n"
+    "instance starts with and what the parameter does (with the labels of the\n"
+    "choices). `tessivar render --set` takes these names or indices and plain\n"
+    "values in these units; values outside the range are clamped by the effect.\n"
+    "Parameters named \"unknwn\" are unused placeholders.\n"
     "\n"
     "example:\n"
     "  tessivar params\n";
@@ -54,22 +56,31 @@ int run_params(std::span<const std::string> args) {
 
     struct Row {
         int index;
-        std::string name, unit, min, max, initial;
+        std::string name, unit, min, max, initial, note;
     };
     std::vector<Row> rows;
     std::size_t width = 4;
     for (int i = 0; i < effect.get_number_of_indexed_parameters(); ++i) {
         const vx::ParameterInfo* info = effect.get_parameter_info(i);
         if (!info) continue;
+        const vx::ParameterNote& note = vx::ParameterNotes::of(i);
+        std::string text = note.comment;
+        if (!note.points.empty()) {
+            text += " [";
+            for (std::size_t k = 0; k < note.points.size(); ++k)
+                text += (k ? ", " : "") + number(note.points[k].value) + " " + note.points[k].label;
+            text += "]";
+        }
         rows.push_back({i, info->name, unit_text(info->unit), number(info->min), number(info->max),
-                        number(effect.get_parameter(i))});
+                        number(effect.get_parameter(i)), text});
         width = std::max(width, info->name.size());
     }
     const int w = static_cast<int>(width);
-    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s\n", "index", w, "name", "unit", "min", "max", "initial");
+    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s  %s\n", "index", w, "name", "unit", "min", "max", "initial",
+                "what it does");
     for (const Row& r : rows)
-        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s\n", r.index, w, r.name.c_str(), r.unit.c_str(), r.min.c_str(),
-                    r.max.c_str(), r.initial.c_str());
+        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s  %s\n", r.index, w, r.name.c_str(), r.unit.c_str(), r.min.c_str(),
+                    r.max.c_str(), r.initial.c_str(), r.note.c_str());
     return 0;
 }
 

@@ -64,6 +64,15 @@ public:
         this->stateToggle = !this->stateToggle;
     }
 
+    // The first part of tickCoefficients: a tiny warp becomes 0, and the allpass gain
+    // follows the warp.
+    void flushWarp()
+    {
+        if (std::fabs(this->warp) < T(1e-10))
+            this->warp = T(0);
+        this->allpassGain = T(1) - this->warp * this->warp;
+    }
+
     // How often the states were cleared after a runaway.
     std::uint32_t runawayCount = 0;
 
@@ -85,31 +94,16 @@ void CUnitWIIRLattice<T, MaxOrder>::setOrder(long n)
 template <typename T, long MaxOrder>
 void CUnitWIIRLattice<T, MaxOrder>::tickCoefficients()
 {
-    if (std::fabs(this->warp) < T(1e-10))
-        this->warp = T(0);
-    const T lambda = this->warp;
-    this->allpassGain = T(1) - lambda * lambda;
-
+    flushWarp();
     const std::int32_t n = this->order;
-    const T g = this->glide;
-    const T rho = this->resonance;
-    const T d = this->denormalOffset;
     T* const k = this->coefficients;
     const T* const target = this->targetCoefficients;
+    WIIRLatticeCoefficientStages<T> c(this->glide, this->resonance, this->denormalOffset, this->warp);
     for (std::int32_t i = 0; i < n; ++i)
-        k[i] = (g * k[i] + (T(1) - g) * target[i] * rho) + d;
-
-    T a = -lambda;
-    T b = T(1);
-    T s = T(0);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const T ki = k[i];
-        s = s + a * ki;
-        const T aOld = a;
-        a = -lambda * (a - b * ki);
-        b = b - aOld * ki;
-    }
-    this->loopGain = T(1) / (T(1) - s);
+        k[i] = c.glide(k[i], target[i]);
+    for (std::int32_t i = 0; i < n; ++i)
+        c.loopStage(k[i]);
+    this->loopGain = c.loopGain();
 }
 
 template <typename T, long MaxOrder>

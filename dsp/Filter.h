@@ -4,6 +4,7 @@
 // positions that are never written: in effect a second-order recursion over
 // the states of the previous two calls.
 
+#include "dsp/Os2DistortStages.h"
 #include "dsp/SmoothDelay.h"
 
 #include <cstdint>
@@ -38,17 +39,13 @@ inline double Filter<N>::tick(double x)
     const float* const fbk = feedback.get();
     const float* const ffk = feedforward.get();
     const std::int32_t w = writeIndex;
+    using Stages = usp::Os2DistortStages<float, double>;
     float fb = 0.0f;
     float ff = 0.0f;
-    for (std::int32_t i = 1; i < N; ++i) {
-        const float b = buf[(w - i) & mask];
-        fb = fb + b * fbk[i];
-        ff = ff + b * ffk[i];
-    }
-    const double s = x + dither + static_cast<double>(fb);
-    const float sf = static_cast<float>(s);
-    const float y = static_cast<float>((static_cast<double>(sf) + x) * static_cast<double>(ffk[0])
-                                       + static_cast<double>(ff));
+    for (std::int32_t i = 1; i < N; ++i)
+        Stages::filterTap(fb, ff, buf[(w - i) & mask], fbk[i], ffk[i]);
+    float sf;
+    const float y = Stages::filterClose(x, dither, fb, ff, ffk[0], sf);
     buf[w] = sf;
     dither = -dither;
     writeIndex = (w + 2) & mask;

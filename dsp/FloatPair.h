@@ -23,6 +23,12 @@ public:
     {
         return FloatPair(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
     }
+    // Two adjacent floats, left first.
+    static FloatPair loadAdjacent(const float* p)
+    {
+        return FloatPair(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    }
+    void storeAdjacent(float* p) const { _mm_storel_pi(reinterpret_cast<__m64*>(p), v_); }
     void store(float* left, float* right) const
     {
         _mm_store_ss(left, v_);
@@ -35,16 +41,38 @@ public:
     friend FloatPair operator+(FloatPair a, FloatPair b) { return FloatPair(_mm_add_ps(a.v_, b.v_)); }
     friend FloatPair operator-(FloatPair a, FloatPair b) { return FloatPair(_mm_sub_ps(a.v_, b.v_)); }
     friend FloatPair operator*(FloatPair a, FloatPair b) { return FloatPair(_mm_mul_ps(a.v_, b.v_)); }
+    // The upper lanes divide 0 by 1, so that they stay 0.
+    friend FloatPair operator/(FloatPair a, FloatPair b)
+    {
+        return FloatPair(_mm_div_ps(a.v_, _mm_movelh_ps(b.v_, _mm_set1_ps(1.0f))));
+    }
     // Flips the sign bits, as float negation does.
     friend FloatPair operator-(FloatPair a) { return FloatPair(_mm_xor_ps(a.v_, _mm_set1_ps(-0.0f))); }
 
-private:
+    // Per lane a > b, as a mask for select (every bit set where true).
+    friend FloatPair greater(FloatPair a, FloatPair b) { return FloatPair(_mm_cmpgt_ps(a.v_, b.v_)); }
+    friend FloatPair less(FloatPair a, FloatPair b) { return FloatPair(_mm_cmplt_ps(a.v_, b.v_)); }
+    // Per lane: the lane of a where mask is set, else that of b; no branch.
+    friend FloatPair select(FloatPair mask, FloatPair a, FloatPair b)
+    {
+        return FloatPair(_mm_or_ps(_mm_and_ps(mask.v_, a.v_), _mm_andnot_ps(mask.v_, b.v_)));
+    }
+
     explicit FloatPair(__m128 v) : v_(v) {}
+    __m128 raw() const { return v_; }
+
+private:
     __m128 v_;
 #else
     FloatPair(float left, float right) : l_(left), r_(right) {}
 
     static FloatPair load(const float* left, const float* right) { return FloatPair(*left, *right); }
+    static FloatPair loadAdjacent(const float* p) { return FloatPair(p[0], p[1]); }
+    void storeAdjacent(float* p) const
+    {
+        p[0] = l_;
+        p[1] = r_;
+    }
     void store(float* left, float* right) const
     {
         *left = l_;
@@ -56,7 +84,16 @@ private:
     friend FloatPair operator+(FloatPair a, FloatPair b) { return FloatPair(a.l_ + b.l_, a.r_ + b.r_); }
     friend FloatPair operator-(FloatPair a, FloatPair b) { return FloatPair(a.l_ - b.l_, a.r_ - b.r_); }
     friend FloatPair operator*(FloatPair a, FloatPair b) { return FloatPair(a.l_ * b.l_, a.r_ * b.r_); }
+    friend FloatPair operator/(FloatPair a, FloatPair b) { return FloatPair(a.l_ / b.l_, a.r_ / b.r_); }
     friend FloatPair operator-(FloatPair a) { return FloatPair(-a.l_, -a.r_); }
+
+    // Without SSE2 a mask holds 1 or 0 per lane.
+    friend FloatPair greater(FloatPair a, FloatPair b) { return FloatPair(a.l_ > b.l_ ? 1.0f : 0.0f, a.r_ > b.r_ ? 1.0f : 0.0f); }
+    friend FloatPair less(FloatPair a, FloatPair b) { return FloatPair(a.l_ < b.l_ ? 1.0f : 0.0f, a.r_ < b.r_ ? 1.0f : 0.0f); }
+    friend FloatPair select(FloatPair mask, FloatPair a, FloatPair b)
+    {
+        return FloatPair(mask.l_ != 0.0f ? a.l_ : b.l_, mask.r_ != 0.0f ? a.r_ : b.r_);
+    }
 
 private:
     float l_;

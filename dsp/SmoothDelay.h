@@ -24,6 +24,11 @@ public:
     // the reverse cycle at the write position.
     void setDelay(T delay);
 
+    // Sets the target and puts the current delay there at once, at rest, so that
+    // the next updateDelay reads from there without a glide. For a line that has
+    // not been ticked yet; setDelay is the way to change a running line.
+    void startAt(T delay);
+
     // One glide step of currentDelay; recomputes the read position and the
     // interpolation weights only when the delay moved.
     void updateDelay();
@@ -33,6 +38,20 @@ public:
 
     // Silences the stored signal; indices, delays and counters are kept.
     void clear();
+
+    // A run of ticks whose inputs are stored after all of them have been read.
+    //
+    // readsPrecede(n): true when each of the next n ticks (each after its updateDelay)
+    // reads only samples stored before the first of them, so that storing the run's
+    // inputs afterwards changes none of its outputs. Normal mode only; the bound
+    // allows for the glide (at most 0.75 samples per tick) and the interpolator's
+    // reach (the newest tap lies three samples after readIndex).
+    bool readsPrecede(int n) const;
+    // The read half of tick: returns what tick would return and advances both heads;
+    // the input belongs at the write position as it was before the call (store).
+    T tickRead();
+    // Stores the input of an earlier tickRead at `position` (its writeIndex then).
+    void store(std::int32_t position, T x) { buffer[static_cast<std::size_t>(position & mask)] = x; }
 
     std::int32_t writeIndex;
     std::int32_t readIndex = 0;
@@ -51,6 +70,8 @@ public:
     std::int32_t mask;
 
 private:
+    // The four-point interpolation at readIndex (normal mode).
+    T interpolate(const T* buf) const;
     static std::int32_t ringSize(T maxDelay);
     // Truncation toward zero that saturates instead of overflowing.
     static std::int32_t truncToInt(T v);
@@ -98,6 +119,14 @@ void SmoothDelay<T>::setDelay(T delay)
         segmentLength = truncToInt(std::ceil(delay));
     }
     targetDelay = delay;
+}
+
+template <typename T>
+void SmoothDelay<T>::startAt(T delay)
+{
+    targetDelay = delay;
+    currentDelay = delay;
+    velocity = 0;
 }
 
 template <typename T>
@@ -159,12 +188,8 @@ T SmoothDelay<T>::tick(T x)
     buf[writeIndex] = x;
     T y;
     if (!reverse) {
-        const std::int32_t r = readIndex;
-        const std::int32_t r1 = (r + 1) & mask;
-        const std::int32_t r2 = (r1 + 1) & mask;
-        const std::int32_t r3 = (r2 + 1) & mask;
-        y = ((weights[0] * buf[r3] + weights[1] * buf[r2]) + weights[2] * buf[r1]) + weights[3] * buf[r];
-        readIndex = r1;
+        y = interpolate(buf);
+        readIndex = (readIndex + 1) & mask;
         writeIndex = (writeIndex + 1) & mask;
         return y;
     }
@@ -187,6 +212,44 @@ T SmoothDelay<T>::tick(T x)
     writeIndex = (writeIndex + 1) & mask;
     readIndex = (readIndex - 1) & mask;
     reverseReadIndex = (reverseReadIndex - 1) & mask;
+    return y;
+}
+
+template <typename T>
+inline T SmoothDelay<T>::interpolate(const T* buf) const
+{
+    const std::int32_t r = readIndex;
+    const std::int32_t r1 = (r + 1) & mask;
+    const std::int32_t r2 = (r1 + 1) & mask;
+    const std::int32_t r3 = (r2 + 1) & mask;
+    return ((weights[0] * buf[r3] + weights[1] * buf[r2]) + weights[2] * buf[r1]) + weights[3] * buf[r];
+}
+
+template <typename T>
+inline bool SmoothDelay<T>::readsPrecede(int n) const
+{
+    if (reverse)
+        return false;
+    // Tick j of the run (from 0) reads from readIndex to readIndex + 3; all of it lies
+    // before the run when readIndex is at least j + 4 behind the write position. Until
+    // the delay moves, readIndex keeps its distance, and a settled delay does not move
+    // within the run. Once it moves, the distance is integerDelay = ceil(currentDelay)
+    // + 1, and currentDelay falls by at most 0.75 per tick, so 1.75 n + 3 (with room
+    // for rounding) keeps every distance above n + 2.
+    const std::int32_t distance = (writeIndex - readIndex) & mask;
+    if (distance < n + 3)
+        return false;
+    const bool settled = targetDelay == currentDelay && velocity == T(0) && currentDelay == appliedDelay;
+    return settled || currentDelay >= T(1.75) * static_cast<T>(n) + T(3);
+}
+
+template <typename T>
+inline T SmoothDelay<T>::tickRead()
+{
+    assert(buffer && !reverse);
+    const T y = interpolate(buffer.get());
+    readIndex = (readIndex + 1) & mask;
+    writeIndex = (writeIndex + 1) & mask;
     return y;
 }
 

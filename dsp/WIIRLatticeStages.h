@@ -82,4 +82,43 @@ struct WIIRLatticeStages {
     }
 };
 
+// The per-stage arithmetic of the coefficient update (tickCoefficients), shared by the
+// single filter and the two-filter pass in the same way: the glide of one coefficient
+// towards its target, and the loop gain, accumulated stage by stage over the new
+// coefficients.
+template <typename T>
+struct WIIRLatticeCoefficientStages {
+    // Constants of one update: the glide factor g and 1 - g, the resonance and the
+    // denormal offset.
+    T g;
+    T oneMinusG;
+    T rho;
+    T d;
+    T negLambda;
+
+    // Loop gain: running values a, b and the sum s.
+    T a;
+    T b = T(1);
+    T s = T(0);
+
+    WIIRLatticeCoefficientStages(T glide, T resonance, T offset, T warp)
+        : g(glide), oneMinusG(T(1) - glide), rho(resonance), d(offset), negLambda(-warp), a(-warp)
+    {
+    }
+
+    // The coefficient k after one glide step towards target.
+    T glide(T k, T target) const { return (g * k + oneMinusG * target * rho) + d; }
+
+    // The loop gain's sums through a stage with the new coefficient k.
+    void loopStage(T k)
+    {
+        s = s + a * k;
+        const T aOld = a;
+        a = negLambda * (a - b * k);
+        b = b - aOld * k;
+    }
+
+    T loopGain() const { return T(1) / (T(1) - s); }
+};
+
 }  // namespace usp

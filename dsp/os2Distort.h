@@ -9,6 +9,7 @@
 
 #include "dsp/FastLog10.h"
 #include "dsp/Filter.h"
+#include "dsp/Os2DistortStages.h"
 
 #include <cmath>
 #include <memory>
@@ -28,14 +29,7 @@ public:
     float Process(float x);
 
     // Saturation curve with the current amount, clipped to [-1, 1].
-    float saturate(float u) const
-    {
-        if (u > 1.0f)
-            return 1.0f;
-        if (u < -1.0f)
-            return -1.0f;
-        return u + ((1.0f - u * u) * u) * amount;
-    }
+    float saturate(float u) const { return usp::Os2DistortStages<float, double>::saturate(u, amount); }
 
     static constexpr int kCoefficientCount = 11;
 
@@ -60,40 +54,21 @@ public:
     std::unique_ptr<Filter<5>> filter;
 };
 
+// The arithmetic is in Os2DistortStages, shared with os2DistortPair.
 inline float os2Distort::Process(float x)
 {
+    using Stages = usp::Os2DistortStages<float, double>;
     history[0] = history[1];
     history[1] = history[2];
     history[2] = history[3];
     history[3] = x;
-    const float h0 = history[0];
-    const float h1 = history[1];
-    const float h2 = history[2];
-    const float h3 = history[3];
-
-    // Four-point cubic at the half-sample point between h1 and h2.
-    const float a = (h2 - h0) * 0.5f;
-    const float b = h1 - h2;
-    const float c = (h3 - h1) * 0.5f;
-    const float w = a + b;
-    const float v = (b + w) + c;
-    const float mid = ((((v * 0.5f - (w + v)) * 0.5f) + a) * 0.5f) + h1;
-
-    const float s = x * x + offset;
-    const float k = s > envelope ? attack : release;
-    envelope = ((envelope - s) * k + s) + 1e-10f;
-
-    float target = 1.0f;
-    if (threshold < 1.0f) {
-        const float level = fastLog10(envelope) * 0.5f;
-        if (level > thresholdLog)
-            target = std::exp(-(level - thresholdLog) * ratioFactor * 2.3025851f);
-    }
-    gain = (gain - target) * 0.95f + target;
+    const float mid = Stages::halfSamplePoint(history[0], history[1], history[2], history[3]);
+    envelope = Stages::envelope(envelope, x, offset, attack, release);
+    gain = Stages::gain(gain, usp::compressorTarget(envelope, threshold, thresholdLog, ratioFactor));
 
     const float u1 = (mid + offset) * gain;
-    filter->tick(saturate(u1));
-    const float u2 = (h1 - offset) * gain;
+    filter->tick(Stages::saturate(u1, amount));
+    const float u2 = (history[1] - offset) * gain;
     offset = -offset;
-    return static_cast<float>(filter->tick(saturate(u2)));
+    return static_cast<float>(filter->tick(Stages::saturate(u2, amount)));
 }

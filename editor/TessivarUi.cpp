@@ -10,6 +10,7 @@
 #include "editor/NSAboutPanelController.h"
 #include "editor/ParameterTable.h"
 #include "editor/TessivarEditor.h"
+#include "presets/ProgramTessivar.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PathPromptView.h"
 #include "platform/ui/X11Connection.h"
@@ -23,7 +24,6 @@ constexpr std::uint32_t kPortControl = 61;
 constexpr std::uint32_t kPortNotify = 62;
 constexpr std::uint32_t kPortScanL = 59;
 constexpr std::uint32_t kPortScanR = 60;
-constexpr const char* kPrefix = "urn:vellacor:tessivar#";
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -40,36 +40,6 @@ bool hasFeature(const LV2_Feature* const* features, const char* uri) {
 }
 
 }  // namespace
-
-void TessivarUi::Urids::map(const LV2_URID_Map& m) {
-    auto u = [&](const char* uri) { return m.map(m.handle, uri); };
-    auto t = [&](const char* name) { return u((std::string(kPrefix) + name).c_str()); };
-    atom_Chunk = u(LV2_ATOM__Chunk);
-    atom_Float = u(LV2_ATOM__Float);
-    atom_Int = u(LV2_ATOM__Int);
-    atom_Object = u(LV2_ATOM__Object);
-    atom_Blank = u(LV2_ATOM__Blank);
-    atom_Path = u(LV2_ATOM__Path);
-    atom_String = u(LV2_ATOM__String);
-    atom_Tuple = u(LV2_ATOM__Tuple);
-    atom_URID = u(LV2_ATOM__URID);
-    atom_Vector = u(LV2_ATOM__Vector);
-    atom_eventTransfer = u(LV2_ATOM__eventTransfer);
-    patch_Get = u(LV2_PATCH__Get);
-    patch_Set = u(LV2_PATCH__Set);
-    patch_property = u(LV2_PATCH__property);
-    patch_value = u(LV2_PATCH__value);
-    tsv_bitmapL = t("bitmapL");
-    tsv_bitmapR = t("bitmapR");
-    tsv_bitmapOperation = t("bitmapOperation");
-    tsv_bitmapSave = t("bitmapSave");
-    tsv_bankExport = t("bankExport");
-    tsv_bankImport = t("bankImport");
-    tsv_bitmapPngL = t("bitmapPngL");
-    tsv_bitmapPngR = t("bitmapPngR");
-    tsv_message = t("message");
-    tsv_parameterValues = t("parameterValues");
-}
 
 std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV2UI_Write_Function write,
                                                LV2UI_Controller controller, const LV2_Feature* const* features,
@@ -93,6 +63,8 @@ std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV
     ui->open(embedded ? reinterpret_cast<unsigned long>(feature(features, LV2_UI__parent)) : 0ul);
     if (const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize)))
         resize->ui_resize(resize->handle, static_cast<int>(TessivarEditor::kWidth), static_cast<int>(TessivarEditor::kHeight));
+    // The defaults until the plug-in answers: a host need not send the ports' values.
+    ui->showDefaults();
     ui->requestBitmaps();
     return ui;
 }
@@ -104,7 +76,7 @@ TessivarUi::TessivarUi(std::string bundlePath, LV2UI_Write_Function write, LV2UI
       controller_(controller),
       connection_(std::move(connection)),
       chooser_([this](const ui::FileChooser::Request& r, ui::FileChooser::Completion done) { prompt(r, std::move(done)); }) {
-    urids_.map(map);
+    urids_.map_all(&map);
     lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(&map));
 }
 
@@ -249,10 +221,16 @@ void TessivarUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
     }
 }
 
+void TessivarUi::showDefaults() {
+    for (int i = 0; i < ParameterTable::kCount; ++i)
+        editor_->parameterChanged(i, ParameterTable::clamp(i, vx::ProgramTessivar<float, int>::initial_values[i]));
+}
+
 void TessivarUi::handleNotification(const LV2_Atom* atom) {
     if (atom->type != urids_.atom_Object && atom->type != urids_.atom_Blank) return;
     const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(atom);
-    if (obj->body.otype != urids_.patch_Set) return;
+    // What only the editor reads comes as tsv:Notify; older plug-ins sent patch:Set.
+    if (obj->body.otype != urids_.patch_Set && obj->body.otype != urids_.tsv_Notify) return;
     const LV2_Atom* property = nullptr;
     const LV2_Atom* value = nullptr;
     lv2_atom_object_get(obj, urids_.patch_property, &property, urids_.patch_value, &value, 0);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "editor/EditorHost.h"
+#include "lv2/Urids.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/SteadyClock.h"
 
@@ -27,15 +28,6 @@ class TessivarEditor;
 
 class TessivarUi : public EditorHost {
 public:
-    struct Urids {
-        LV2_URID atom_Chunk = 0, atom_Float = 0, atom_Int = 0, atom_Object = 0, atom_Blank = 0, atom_Path = 0,
-                 atom_String = 0, atom_Tuple = 0, atom_URID = 0, atom_Vector = 0, atom_eventTransfer = 0;
-        LV2_URID patch_Get = 0, patch_Set = 0, patch_property = 0, patch_value = 0;
-        LV2_URID tsv_bitmapL = 0, tsv_bitmapR = 0, tsv_bitmapOperation = 0, tsv_bitmapSave = 0, tsv_bankExport = 0,
-                 tsv_bankImport = 0, tsv_bitmapPngL = 0, tsv_bitmapPngR = 0, tsv_message = 0, tsv_parameterValues = 0;
-        void map(const LV2_URID_Map& m);
-    };
-
     // Null (with a reason) when a required feature is missing or no X server answers.
     static std::unique_ptr<TessivarUi> create(const std::string& bundlePath, LV2UI_Write_Function write,
                                               LV2UI_Controller controller, const LV2_Feature* const* features,
@@ -66,12 +58,14 @@ private:
     void sendPatchSetTuple(LV2_URID property, int channel, int code, const std::string* path);
     void sendAtom(const LV2_Atom* atom);
     void handleNotification(const LV2_Atom* atom);
+    // Shows every parameter at the value a new plug-in instance starts with.
+    void showDefaults();
     void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
 
     std::string bundlePath_;
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
-    Urids urids_;
+    lv2::Urids urids_;
     LV2_Atom_Forge forge_;
     ui::SteadyClock clock_;
     std::unique_ptr<ui::X11Connection> connection_;

@@ -9,8 +9,8 @@
 #include <stdexcept>
 
 #include "bitmap/CPngBitmapHelper.h"
-#include "dsp/CUnitWIIRLatticePair.h"
 #include "dsp/FastLog10.h"
+#include "engine/FeedbackLoop.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
 #include "engine/TextCopy.h"
@@ -60,6 +60,7 @@ enum Param : int {
     kTimeConstant = 44,
     kMix = 45,
     kOut = 46,
+    kSyncDelay = 49,
     kSyncScan = 50,
 };
 
@@ -128,11 +129,6 @@ constexpr ParameterRecord kParameters[] = {
     {54, "Anal Warp R", 14, kTiny, 1.0f, 0.0f, true},
 };
 
-// Output clip: values beyond +-2 become +-2 with their sign.
-inline float clip_output(float o) {
-    if (std::fabs(o) <= 2.0f) return o;
-    return std::copysign(2.0f, o);
-}
 
 }  // namespace
 
@@ -551,6 +547,31 @@ float EffectTessivar::calculate_step_time(float seconds, StepTimeUnit) {
     return static_cast<float>(samples < 32.0 ? 32.0 : samples);
 }
 
+float EffectTessivar::main_delay_target(int channel) {
+    const int index = channel == 0 ? kDelayL : kDelayR;
+    const float samples = get_parameter(index) * sample_rate;
+    if (!(get_parameter(kSyncDelay) >= 0.5f)) return samples;
+    // The tempo and rate of the host's time record, as the step time's sync reads them.
+    const double samples_per_beat = time_info.sample_rate / (time_info.tempo / 60.0);
+    const double sixteenth = samples_per_beat / 4.0;
+    if (!(sixteenth > 0.0) || !std::isfinite(sixteenth)) return samples;   // no usable tempo
+    double notes = std::round(static_cast<double>(samples) / sixteenth);
+    const ParameterInfo* info = find_info(index);
+    const double longest = static_cast<double>(info ? info->max : 4.0f) * sample_rate;
+    if (notes * sixteenth > longest) notes = std::floor(longest / sixteenth);
+    return static_cast<float>(notes * sixteenth);
+}
+
+void EffectTessivar::place_delay_lines() {
+    if (!delay_left || !delay_right || !pre_delay_left || !pre_delay_right) return;
+    const float pre_l = get_parameter(kPreDelayL);
+    const float pre_r = get_parameter(kPreDelayR);
+    if (pre_l > 0.0f) pre_delay_left->startAt(pre_l * sample_rate);
+    if (pre_r > 0.0f) pre_delay_right->startAt(pre_r * sample_rate);
+    delay_left->startAt(main_delay_target(0));
+    delay_right->startAt(main_delay_target(1));
+}
+
 void EffectTessivar::update_syncs() {
     const float step_samples = calculate_step_time(get_parameter(kStepTime), StepTimeUnit::samples);
     double increment = 1.0 / (step_samples - 1.0);
@@ -618,14 +639,14 @@ void EffectTessivar::run_control_block(const BlockSettings& settings, float warp
     step_phase += static_cast<float>(control_block_length) * step_increment * 8.0f;
     if (step_phase >= 1.0f) step_filters(settings);
 
-    // Warp and resonance move 5 % of the remaining way, then the coefficients glide.
+    // Warp and resonance move 5 % of the remaining way; the coefficients glide in the
+    // lattices' update that FeedbackLoop::run begins with.
     Lattice* const filters[2] = {lattice_left.get(), lattice_right.get()};
     const float warps[2] = {warp_left, warp_right};
     for (int c = 0; c < 2; ++c) {
         Lattice& filter = *filters[c];
         filter.warp = (filter.warp - warps[c]) * 0.95f + warps[c];
         filter.resonance = (filter.resonance - settings.resonance[c]) * 0.95f + settings.resonance[c];
-        filter.tickCoefficients();
     }
 }
 
@@ -642,8 +663,8 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     if (pre_on_left) pre_delay_left->setDelay(pre_delay_l * sr);
     if (pre_on_right) pre_delay_right->setDelay(pre_delay_r * sr);
 
-    delay_left->setDelay(get_parameter(kDelayL) * sr);
-    delay_right->setDelay(get_parameter(kDelayR) * sr);
+    delay_left->setDelay(main_delay_target(0));
+    delay_right->setDelay(main_delay_target(1));
 
     // Per-block settings of the loop stages.
     const float glide = 1.0f - std::exp(get_parameter(kTimeConstant) * -15.0f);
@@ -707,105 +728,61 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     if (frames < 1) return;
 
     // The sample loop works on locals and the units by their concrete types.
-    float warp_l = running[kWarpL], warp_r = running[kWarpR];
-    float fb_ll = running[kFeedbackLL], fb_lr = running[kFeedbackLR];
-    float fb_rl = running[kFeedbackRL], fb_rr = running[kFeedbackRR];
-    float cut_l = running[kCutoffL], cut_r = running[kCutoffR];
-    float mix = running[kMix], out = running[kOut];
-    float input_offset = 1e-8f;
-
-    SmoothDelay<float>& pre_l = *pre_delay_left;
-    SmoothDelay<float>& pre_r = *pre_delay_right;
-    SmoothDelay<float>& del_l = *delay_left;
-    SmoothDelay<float>& del_r = *delay_right;
-    Lattice& lat_l = *lattice_left;
-    Lattice& lat_r = *lattice_right;
-    os2Distort& dyn_l = *dynamics_left;
-    os2Distort& dyn_r = *dynamics_right;
-    const float* in_left = inputs[0];
-    const float* in_right = inputs[1];
-    float* out_left = outputs[0];
-    float* out_right = outputs[1];
-    float low_l = tone_lowpass_left, low_r = tone_lowpass_right;
-    float tone_l = tone_output_left, tone_r = tone_output_right;
+    FeedbackLoop loop(*pre_delay_left, *pre_delay_right, *delay_left, *delay_right, *lattice_left, *lattice_right,
+                      *dynamics_left, *dynamics_right);
+    loop.pre_on_left = pre_on_left;
+    loop.pre_on_right = pre_on_right;
+    loop.in_left = inputs[0];
+    loop.in_right = inputs[1];
+    loop.out_left = outputs[0];
+    loop.out_right = outputs[1];
+    loop.warp_l = running[kWarpL];
+    loop.warp_r = running[kWarpR];
+    loop.fb_ll = running[kFeedbackLL];
+    loop.fb_lr = running[kFeedbackLR];
+    loop.fb_rl = running[kFeedbackRL];
+    loop.fb_rr = running[kFeedbackRR];
+    loop.cut_l = running[kCutoffL];
+    loop.cut_r = running[kCutoffR];
+    loop.mix = running[kMix];
+    loop.out = running[kOut];
+    loop.d_warp_l = d_warp_l;
+    loop.d_warp_r = d_warp_r;
+    loop.d_ll = d_ll;
+    loop.d_lr = d_lr;
+    loop.d_rl = d_rl;
+    loop.d_rr = d_rr;
+    loop.d_cut_l = d_cut_l;
+    loop.d_cut_r = d_cut_r;
+    loop.d_mix = d_mix;
+    loop.d_out = d_out;
+    loop.pole_l = pole_l;
+    loop.pole_r = pole_r;
+    loop.low_l = tone_lowpass_left;
+    loop.low_r = tone_lowpass_right;
+    loop.tone_l = tone_output_left;
+    loop.tone_r = tone_output_right;
 
     // A lattice output enters the next sample's dynamics stage, which squares it: from
     // 2^64 on, its level detector would become infinite and then not a number, and the
     // loop would hold that state. The lattices treat such an output as a runaway of
     // their recursion and start again from rest.
     constexpr float loop_output_limit = 0x1.fffffep+63f;   // the largest float below 2^64
-    lat_l.outputLimit = loop_output_limit;
-    lat_r.outputLimit = loop_output_limit;
+    lattice_left->outputLimit = loop_output_limit;
+    lattice_right->outputLimit = loop_output_limit;
 
-    // Both lattices in one pass; it takes their contributions anew after each
-    // control block's coefficient update.
-    usp::CUnitWIIRLatticePair<float, 101l> lattices(lat_l, lat_r);
-
+    // Each control block: its work, then its samples (FeedbackLoop chooses the schedule).
     const int block = control_block_length;
     for (int start = 0; start < frames; start += block) {
         const int end = std::min(frames, start + block);
-        run_control_block(settings, warp_l, warp_r);
-        lattices.prepare();
-        for (int i = start; i < end; ++i) {
-            const float in_l = in_left[i];
-            const float in_r = in_right[i];
-
-            float x_l = in_l;
-            if (pre_on_left) {
-                pre_l.updateDelay();
-                x_l = pre_l.tick(in_l);
-            }
-            const float a_l = x_l + input_offset;
-            float x_r = in_r;
-            if (pre_on_right) {
-                pre_r.updateDelay();
-                x_r = pre_r.tick(in_r);
-            }
-            const float a_r = x_r + input_offset;
-
-            del_l.updateDelay();
-            del_r.updateDelay();
-
-            // Dynamics on each lattice's output of the previous sample.
-            const float c_l = dyn_l.Process(lat_l.lastOutput);
-            const float c_r = dyn_r.Process(lat_r.lastOutput);
-
-            cut_l += d_cut_l;
-            cut_r += d_cut_r;
-            fb_ll += d_ll;
-            fb_lr += d_lr;
-            fb_rl += d_rl;
-            fb_rr += d_rr;
-
-            // Tone filters: a first-order high-pass, then a one-pole low-pass set by Cutoff.
-            low_l = (low_l - c_l) * pole_l + c_l;
-            tone_l = tone_l + cut_l * ((c_l - low_l) - tone_l);
-            low_r = (low_r - c_r) * pole_r + c_r;
-            tone_r = tone_r + cut_r * ((c_r - low_r) - tone_r);
-
-            warp_l += d_warp_l;
-            warp_r += d_warp_r;
-            mix += d_mix;
-            out += d_out;
-
-            // The matrix: the right delay takes the left lattice output of this sample.
-            const float d_l = del_l.tick((tone_l * fb_ll + tone_r * fb_rl) + a_l);
-            float y_l, y_r;
-            lattices.tick(
-                d_l, [&](float left_output) { return del_r.tick((tone_r * fb_rr + left_output * fb_lr) + a_r); },
-                y_l, y_r);
-
-            out_left[i] = clip_output(((y_l - in_l) * mix + in_l) * out);
-            out_right[i] = clip_output(((y_r - in_r) * mix + in_r) * out);
-
-            input_offset = -input_offset;
-        }
+        run_control_block(settings, loop.warp_l, loop.warp_r);
+        loop.run(start, end);
     }
 
-    tone_lowpass_left = low_l;
-    tone_lowpass_right = low_r;
-    tone_output_left = tone_l;
-    tone_output_right = tone_r;
+    tone_lowpass_left = loop.low_l;
+    tone_lowpass_right = loop.low_r;
+    tone_output_left = loop.tone_l;
+    tone_output_right = loop.tone_r;
     // Every ramp ends the block on its target. The sum of the per-sample increments can
     // fall short by some rounding steps, and a remainder below half a rounding step per
     // sample would never be covered by later blocks.

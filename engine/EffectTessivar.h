@@ -110,6 +110,18 @@ public:
     // Allocates: never call it while audio is processed.
     void prepare_delay_lines();
 
+    // Puts the four delay lines at the delays their parameters ask for now (Sync
+    // Delay included), without a glide, so that the first echo comes on time and at
+    // pitch. For an instance that has processed no audio yet: the host shell calls it
+    // before its first render after initialisation. Later changes glide as usual;
+    // process_audio itself never calls it. Audio thread; allocates nothing.
+    void place_delay_lines();
+
+    // The main delay line's target of a channel (0 left, 1 right) in samples: Delay
+    // L or R, rounded to the nearest sixteenth note of the host's tempo when Sync
+    // Delay is on.
+    float main_delay_target(int channel);
+
     // Timing (audio thread).
     void update_syncs();
     float calculate_step_time(float seconds, StepTimeUnit unit);

@@ -1,5 +1,6 @@
 // Build identification of libtessivar.
+#include "engine/Version.h"
+
 namespace vx {
-extern const char* const tessivar_build_version;
 const char* const tessivar_build_version = "1.0.0";
 }  // namespace vx

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kKeys[] = {"bank", "Bitmap64L", "Bitmap64R", "scanL", "scanR"};
+constexpr const char* kKeys[] = {"bank", "Bitmap64L", "Bitmap64R", "program", "scanL", "scanR"};
 constexpr const char* kTypes[] = {LV2_ATOM__String, LV2_ATOM__Float, LV2_ATOM__Path, LV2_ATOM__Int, LV2_ATOM__Chunk};
 
 // The host's URID map.

@@ -9,6 +9,7 @@
 #include "bitmap/Base64.h"
 #include "engine/EffectTessivar.h"
 #include "lv2/ScratchFile.h"
+#include "lv2/SteadyBankText.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
@@ -195,6 +196,7 @@ Outcome ComponentBridge::bank_text(std::string& text) {
     const Outcome outcome = set_path_property(kPropertyExportBank, file.path(), "The programs could not be saved");
     if (!outcome.ok) return outcome;
     if (!file.read(text) || text.empty()) return failed("The programs could not be saved.");
+    text = SteadyBankText::of(text);
     return done({});
 }
 
@@ -229,6 +231,64 @@ void ComponentBridge::engine_values(float (&values)[kParameterCount]) const {
     vx::EffectTessivar* effect = engine();
     for (std::uint32_t i = 0; i < kParameterCount; ++i)
         values[i] = effect ? effect->get_parameter(static_cast<int>(i)) : parameter(i);
+}
+
+}  // namespace tsv::lv2
+
+namespace tsv::lv2 {
+
+namespace {
+
+bool valid_slot(int slot) { return slot >= 0 && slot < static_cast<int>(kProgramCount); }
+
+std::string slot_text(int slot) { return "program " + std::to_string(slot); }
+
+}  // namespace
+
+Outcome ComponentBridge::select_program(int slot) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to select.");
+    try {
+        effect->set_program(slot);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // A slot whose bitmap text does not install: its values are applied, the
+        // bitmap stays.
+        return failed("The bitmap of " + slot_text(slot) + " is not a readable image: " + e.what());
+    }
+    char name[kProgramNameCapacity] = {};
+    effect->get_program_name(slot, name, sizeof name);
+    return done("Selected " + slot_text(slot) + " (" + name + ")");
+}
+
+Outcome ComponentBridge::rename_program(int slot, const std::string& name) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to rename.");
+    effect->program(slot).set_name(name.c_str());
+    return done({});
+}
+
+Outcome ComponentBridge::store_program(int slot) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to store into.");
+    vx::EffectTessivar::Program& live = effect->program(effect->get_current_program());
+    vx::EffectTessivar::Program& target = effect->program(slot);
+    for (int i = 0; i < static_cast<int>(kParameterCount); ++i) target.values[i] = effect->get_parameter(i);
+    // The live slot holds the texts of the bitmaps as they were loaded.
+    target.set_b64BitmapString(true, live.get_b64BitmapString(true));
+    target.set_b64BitmapString(false, live.get_b64BitmapString(false));
+    return done("Stored the sound in " + slot_text(slot) + " (" + target.name + ")");
+}
+
+void ComponentBridge::program_names(char (&names)[kProgramCount][kProgramNameCapacity]) const {
+    vx::EffectTessivar* effect = engine();
+    for (std::uint32_t i = 0; i < kProgramCount; ++i) {
+        if (effect)
+            effect->get_program_name(static_cast<int>(i), names[i], kProgramNameCapacity);
+        else
+            names[i][0] = 0;
+    }
 }
 
 }  // namespace tsv::lv2

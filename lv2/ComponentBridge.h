@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "lv2/EngineSnapshot.h"
 #include "lv2/PortIndex.h"
 #include "platform/au/ComponentHost.h"
 
@@ -57,7 +58,8 @@ public:
     // not decode leaves the channel's bitmap as it was.
     Outcome restore_bitmap64(int channel, const std::string& text);
 
-    // All 16 program slots as preset bank text, and back.
+    // All 16 program slots as preset bank text without time stamps (SteadyBankText),
+    // and back.
     Outcome bank_text(std::string& text);
     Outcome load_bank_text(const std::string& text);
 
@@ -66,6 +68,16 @@ public:
 
     // The engine's current parameter values.
     void engine_values(float (&values)[kParameterCount]) const;
+
+    // Program slots (0 ... kProgramCount - 1; other slots are refused). Selecting one
+    // applies its values and bitmaps to the effect, as the effect's set_program does.
+    Outcome select_program(int slot);
+    // A name of at most 24 characters (a longer one is cut).
+    Outcome rename_program(int slot, const std::string& name);
+    // Stores the live sound, every value and both bitmaps, into the slot; its name stays.
+    Outcome store_program(int slot);
+    // The names of all slots, each terminated.
+    void program_names(char (&names)[kProgramCount][kProgramNameCapacity]) const;
 
 private:
     vx::EffectTessivar* engine() const;

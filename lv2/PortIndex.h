@@ -20,6 +20,13 @@ inline constexpr std::uint32_t kPortCount = 63;
 inline constexpr std::uint32_t kParamScanL = 32;
 inline constexpr std::uint32_t kParamScanR = 37;
 
+// Program slots of the effect, selectable through the tsv:program parameter.
+inline constexpr std::uint32_t kProgramCount = 16;
+
+// The plug-in's LV2 release version (even minor and micro: a release).
+inline constexpr int kMinorVersion = 2;
+inline constexpr int kMicroVersion = 0;
+
 inline constexpr const char* kPluginUri = "urn:vellacor:tessivar";
 inline constexpr const char* kUiUri = "urn:vellacor:tessivar#ui";
 inline constexpr const char* kPrefix = "urn:vellacor:tessivar#";

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/EffectTessivar.h"
+#include "engine/ParameterNotes.h"
 #include "lv2/PortIndex.h"
 
 namespace tsv::lv2 {
@@ -15,19 +16,39 @@ constexpr const char* kFillerName = "unknwn";
 // Engine unit codes.
 constexpr int kUnitIndexed = 1;
 constexpr int kUnitBoolean = 2;
-constexpr int kUnitSeconds = 4;
-constexpr int kUnitDecibels = 13;
+
+// The Turtle unit of a note's unit symbol.
+std::string unit_curie(const std::string& symbol) {
+    if (symbol == "s") return "units:s";
+    if (symbol == "dB") return "units:db";
+    if (symbol == "coef") return "units:coef";
+    if (symbol == "ratio") return "tsv:ratio";
+    return {};
+}
 
 bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-PortDescription make_fixed(std::uint32_t index, PortKind kind, const char* symbol, const char* name) {
+PortDescription make_fixed(std::uint32_t index, PortKind kind, const char* symbol, const char* name,
+                           const char* comment) {
     PortDescription p;
     p.index = index;
     p.kind = kind;
     p.symbol = symbol;
     p.name = name;
+    p.comment = comment;
+    return p;
+}
+
+PortDescription make_audio(std::uint32_t index, bool input, bool left) {
+    PortDescription p = make_fixed(index, input ? PortKind::AudioIn : PortKind::AudioOut,
+                                   input ? (left ? "in_l" : "in_r") : (left ? "out_l" : "out_r"),
+                                   input ? (left ? "In L" : "In R") : (left ? "Out L" : "Out R"),
+                                   input ? (left ? "Left audio input." : "Right audio input.")
+                                         : (left ? "Left audio output." : "Right audio output."));
+    p.group = input ? "tsv:mainIn" : "tsv:mainOut";
+    p.designation = left ? "pg:left" : "pg:right";
     return p;
 }
 
@@ -65,36 +86,49 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
         p.default_value = r.value < r.min ? r.min : (r.value > r.max ? r.max : r.value);
         p.integer = r.unit == kUnitIndexed;
         p.toggled = r.unit == kUnitBoolean;
-        if (r.unit == kUnitSeconds) p.unit = "units:s";
-        if (r.unit == kUnitDecibels) p.unit = "units:db";
-        p.hidden = r.name == kFillerName;
-        if (!r.automatable) {
-            p.not_automatic = true;
-            p.comment = "Where the bitmap scan starts. The effect moves the scan itself; "
-                        "the scan position outputs show where it is.";
-        }
+        p.unit = unit_curie(r.unit_symbol);
+        // The effect moves the scan positions itself: hosts show them through the scan
+        // outputs, and keep them off their generic controls and automation lanes. They
+        // are not marked pprops:notAutomatic: Ardour 7 stores an automation list for
+        // every control and, on reopening a session, warns about each list of a port
+        // marked so (as for pprops:expensive and pprops:causesArtifacts); a port not
+        // on the GUI it loads quietly.
+        p.hidden = r.name == kFillerName || !r.automatable;
+        p.enumeration = r.enumeration;
+        p.logarithmic = r.logarithmic;
+        p.comment = r.comment;
+        p.scale_points = r.points;
         ports_.push_back(std::move(p));
     }
-    ports_.push_back(make_fixed(kPortInL, PortKind::AudioIn, "in_l", "In L"));
-    ports_.push_back(make_fixed(kPortInR, PortKind::AudioIn, "in_r", "In R"));
-    ports_.push_back(make_fixed(kPortOutL, PortKind::AudioOut, "out_l", "Out L"));
-    ports_.push_back(make_fixed(kPortOutR, PortKind::AudioOut, "out_r", "Out R"));
+    ports_.push_back(make_audio(kPortInL, true, true));
+    ports_.push_back(make_audio(kPortInR, true, false));
+    ports_.push_back(make_audio(kPortOutL, false, true));
+    ports_.push_back(make_audio(kPortOutR, false, false));
     for (std::uint32_t scan : {kPortScanL, kPortScanR}) {
         PortDescription p = make_fixed(scan, PortKind::ControlOut, scan == kPortScanL ? "scan_l" : "scan_r",
-                                       scan == kPortScanL ? "Scan L" : "Scan R");
+                                       scan == kPortScanL ? "Scan L" : "Scan R",
+                                       scan == kPortScanL ? "Scan position of the left bitmap, as the effect reports it."
+                                                          : "Scan position of the right bitmap, as the effect reports it.");
         const ParameterRecord& r = parameters_[scan == kPortScanL ? kParamScanL : kParamScanR];
         p.min = r.min;
         p.max = r.max;
         p.default_value = r.value;
-        p.comment = "Scan position of the bitmap, as the effect reports it.";
         ports_.push_back(std::move(p));
     }
-    ports_.push_back(make_fixed(kPortControl, PortKind::AtomIn, "control", "Control"));
-    ports_.push_back(make_fixed(kPortNotify, PortKind::AtomOut, "notify", "Notify"));
+    ports_.push_back(make_fixed(kPortControl, PortKind::AtomIn, "control", "Control",
+                                "Host transport and requests of the editor and the host."));
+    ports_.push_back(make_fixed(kPortNotify, PortKind::AtomOut, "notify", "Notify",
+                                "Bitmaps, values, programs and messages for the editor and the host."));
+    groups_.push_back({"tsv:mainIn", "main_in", "Main In", true});
+    groups_.push_back({"tsv:mainOut", "main_out", "Main Out", false});
 
     for (const PortDescription& p : ports_) {
         if (!symbols.insert(p.symbol).second)
             throw std::invalid_argument("port symbol '" + p.symbol + "' is not unique");
+    }
+    for (const PortGroup& g : groups_) {
+        if (!symbols.insert(g.symbol).second)
+            throw std::invalid_argument("group symbol '" + g.symbol + "' is not unique among the port symbols");
     }
 }
 
@@ -112,6 +146,12 @@ std::vector<ParameterRecord> PortTable::read_parameters(vx::EffectTessivar& effe
         r.value = effect.get_parameter(i);
         const auto* info = effect.get_parameter_info(i);
         r.automatable = info ? info->automatable : true;
+        const vx::ParameterNote& note = vx::ParameterNotes::of(i);
+        r.comment = note.comment;
+        for (const vx::ScalePoint& point : note.points) r.points.emplace_back(point.value, point.label);
+        r.enumeration = note.enumeration;
+        r.logarithmic = note.logarithmic;
+        r.unit_symbol = note.unit ? note.unit : "";
         records.push_back(std::move(r));
     }
     return records;

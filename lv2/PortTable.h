@@ -4,6 +4,7 @@
 // from the engine.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vx { class EffectTessivar; }
@@ -18,6 +19,12 @@ struct ParameterRecord {
     float max = 1.0f;
     float value = 0.0f;    // live value after init: the port's default
     bool automatable = true;
+    // What the parameter means (engine/ParameterNotes.h).
+    std::string comment;
+    std::vector<std::pair<float, std::string>> points;  // labelled values
+    bool enumeration = false;
+    bool logarithmic = false;
+    std::string unit_symbol;  // "s", "dB", "coef", "ratio" or empty
 };
 
 enum class PortKind { ControlIn, ControlOut, AudioIn, AudioOut, AtomIn, AtomOut };
@@ -32,22 +39,37 @@ struct PortDescription {
     float default_value = 0.0f;
     bool integer = false;
     bool toggled = false;
-    bool hidden = false;          // pprops:notOnGUI
-    bool not_automatic = false;   // pprops:notAutomatic (the engine moves it)
-    std::string unit;             // "units:s", "units:db" or empty
+    bool hidden = false;          // pprops:notOnGUI: fillers, and the ports the engine moves
+    bool enumeration = false;     // lv2:enumeration: only the scale points are meaningful
+    bool logarithmic = false;     // pprops:logarithmic
+    std::string unit;             // "units:s", "units:db", "units:coef", "tsv:ratio" or empty
     std::string comment;
+    std::vector<std::pair<float, std::string>> scale_points;
+    std::string group;            // audio ports: "tsv:mainIn" / "tsv:mainOut"
+    std::string designation;      // audio ports: "pg:left" / "pg:right"
+};
+
+// A port group of the plug-in.
+struct PortGroup {
+    std::string uri;      // as a CURIE, "tsv:mainIn"
+    std::string symbol;   // shares the namespace of the port symbols
+    std::string label;
+    bool input = true;
 };
 
 class PortTable {
 public:
     // Builds the port list; throws std::invalid_argument when the records do not
-    // give exactly the expected parameter count or the symbols are not unique.
+    // give exactly the expected parameter count or the symbols (of ports and
+    // groups) are not unique.
     explicit PortTable(std::vector<ParameterRecord> parameters);
 
     // Reads the records from an initialised effect.
     static std::vector<ParameterRecord> read_parameters(vx::EffectTessivar& effect);
 
     const std::vector<PortDescription>& ports() const { return ports_; }
+    // The stereo main input and output groups of the audio ports.
+    const std::vector<PortGroup>& groups() const { return groups_; }
     const std::vector<ParameterRecord>& parameters() const { return parameters_; }
 
     // "Pre Delay L" -> "pre_delay_l"; fillers become "unknwn_<index>".
@@ -56,6 +78,7 @@ public:
 private:
     std::vector<ParameterRecord> parameters_;
     std::vector<PortDescription> ports_;
+    std::vector<PortGroup> groups_;
 };
 
 }  // namespace tsv::lv2

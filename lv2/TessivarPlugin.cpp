@@ -116,6 +116,7 @@ void TessivarPlugin::deactivate() {}
 void TessivarPlugin::run(std::uint32_t frames) {
     begin_notifications();
     emit_restore_notice();
+    take_snapshot();
     read_controls();
     if (control_ && urids_.mapped()) {
         LV2_ATOM_SEQUENCE_FOREACH(control_, event) { handle_event(event); }
@@ -124,8 +125,38 @@ void TessivarPlugin::run(std::uint32_t frames) {
     if (scan_l_) *scan_l_ = component_.parameter(kParamScanL);
     if (scan_r_) *scan_r_ = component_.parameter(kParamScanR);
     emit_results();
+    emit_snapshot();
     emit_pngs();
     if (notifying_) lv2_atom_forge_pop(&forge_, &sequence_frame_);
+}
+
+void TessivarPlugin::take_snapshot() {
+    EngineSnapshot fresh;
+    if (!snapshots_.take(fresh)) return;
+    if (fresh.parts & EngineSnapshot::ApplyValues) {
+        // The effect took these values behind the host's ports (a program, a bank, a
+        // restored state). The component gets them, and the ports' present values
+        // count as seen, so that only a later change of a port overrides them. The
+        // scan positions are left to the effect, which moves them.
+        for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+            if (i == kParamScanL || i == kParamScanR) continue;
+            component_.set_parameter(i, fresh.values[i]);
+            if (controls_[i] && std::isfinite(*controls_[i])) last_controls_[i] = *controls_[i];
+        }
+    }
+    const std::uint32_t unsent = outgoing_.parts;
+    outgoing_ = fresh;
+    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues);
+}
+
+void TessivarPlugin::emit_snapshot() {
+    if (!notifying_) return;
+    if ((outgoing_.parts & EngineSnapshot::SendValues) && emit_values(outgoing_.values))
+        outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendValues);
+    if ((outgoing_.parts & EngineSnapshot::SendProgram) && emit_program(outgoing_.program))
+        outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendProgram);
+    if ((outgoing_.parts & EngineSnapshot::SendNames) && emit_names(outgoing_.names))
+        outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendNames);
 }
 
 void TessivarPlugin::read_controls() {
@@ -222,6 +253,38 @@ void TessivarPlugin::handle_set(const LV2_Atom_Object* object) {
         }
         return;
     }
+    if (key == urids_.tsv_program || key == urids_.tsv_programStore) {
+        std::int64_t slot = -1;
+        if (!int_of(value, slot) || slot < 0 || slot >= static_cast<std::int64_t>(kProgramCount)) {
+            report("Ignored a program request whose value is not a program slot from 0 to 15.");
+            return;
+        }
+        schedule(key == urids_.tsv_program ? JobKind::SelectProgram : JobKind::StoreProgram, 0,
+                 static_cast<int>(slot), nullptr, 0);
+        return;
+    }
+    if (key == urids_.tsv_programRename) {
+        // [atom:Int slot, atom:String name]
+        const LV2_Atom* items[2] = {nullptr, nullptr};
+        int count = 0;
+        if (value && value->type == urids_.atom_Tuple) {
+            LV2_ATOM_TUPLE_FOREACH(reinterpret_cast<const LV2_Atom_Tuple*>(value), item) {
+                if (count < 2) items[count] = item;
+                ++count;
+            }
+        }
+        std::int64_t slot = -1;
+        const bool named = count == 2 && items[1]->type == urids_.atom_String && items[1]->size > 0 &&
+                           static_cast<const char*>(LV2_ATOM_BODY_CONST(items[1]))[items[1]->size - 1] == 0;
+        if (!named || !int_of(items[0], slot) || slot < 0 || slot >= static_cast<std::int64_t>(kProgramCount)) {
+            report("Ignored a program rename that is not [slot 0 to 15, name].");
+            return;
+        }
+        const char* name = static_cast<const char*>(LV2_ATOM_BODY_CONST(items[1]));
+        schedule(JobKind::RenameProgram, 0, static_cast<int>(slot), name,
+                 std::min<std::size_t>(std::strlen(name), kMaxPathLength));
+        return;
+    }
     if (key == urids_.tsv_bitmapOperation || key == urids_.tsv_bitmapSave) {
         const LV2_Atom* items[2] = {nullptr, nullptr};
         int count = 0;
@@ -267,9 +330,29 @@ void TessivarPlugin::handle_get(const LV2_Atom_Object* object) {
         key = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
     if (key == 0 || key == urids_.tsv_bitmapL) path_changed_[0] = paths_[0][0] != 0;
     if (key == 0 || key == urids_.tsv_bitmapR) path_changed_[1] = paths_[1][0] != 0;
-    if (key == 0) schedule(JobKind::SendBitmaps, -1, 0, nullptr, 0);
+    constexpr int kNone = -2;
+    if (key == 0)
+        schedule(JobKind::SendBitmaps, -1,
+                 EngineSnapshot::SendValues | EngineSnapshot::SendProgram | EngineSnapshot::SendNames, nullptr, 0);
     else if (key == urids_.tsv_bitmapPngL) schedule(JobKind::SendBitmaps, 0, 0, nullptr, 0);
     else if (key == urids_.tsv_bitmapPngR) schedule(JobKind::SendBitmaps, 1, 0, nullptr, 0);
+    else if (key == urids_.tsv_program) schedule(JobKind::SendBitmaps, kNone, EngineSnapshot::SendProgram, nullptr, 0);
+    else if (key == urids_.tsv_programNames) schedule(JobKind::SendBitmaps, kNone, EngineSnapshot::SendNames, nullptr, 0);
+    else if (key == urids_.tsv_parameterValues)
+        schedule(JobKind::SendBitmaps, kNone, EngineSnapshot::SendValues, nullptr, 0);
+}
+
+bool TessivarPlugin::int_of(const LV2_Atom* value, std::int64_t& out) const {
+    if (!value) return false;
+    if (value->type == urids_.atom_Int && value->size >= sizeof(std::int32_t)) {
+        out = reinterpret_cast<const LV2_Atom_Int*>(value)->body;
+        return true;
+    }
+    if (value->type == urids_.atom_Long && value->size >= sizeof(std::int64_t)) {
+        out = reinterpret_cast<const LV2_Atom_Long*>(value)->body;
+        return true;
+    }
+    return false;
 }
 
 void TessivarPlugin::schedule(JobKind kind, int channel, int code, const char* text, std::size_t length) {
@@ -336,15 +419,19 @@ bool TessivarPlugin::room_for(std::size_t bytes) const {
     return notifying_ && forge_.offset + overhead + bytes <= forge_.size;
 }
 
+void TessivarPlugin::begin_object(LV2_Atom_Forge_Frame& frame, LV2_URID otype, LV2_URID property) {
+    lv2_atom_forge_frame_time(&forge_, 0);
+    lv2_atom_forge_object(&forge_, &frame, 0, otype);
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, property);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+}
+
 bool TessivarPlugin::emit_message(const char* text) {
     const auto length = static_cast<std::uint32_t>(std::strlen(text));
     if (!room_for(length + 1)) return false;
     LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_frame_time(&forge_, 0);
-    lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
-    lv2_atom_forge_key(&forge_, urids_.patch_property);
-    lv2_atom_forge_urid(&forge_, urids_.tsv_message);
-    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    begin_object(frame, urids_.tsv_Notify, urids_.tsv_message);
     lv2_atom_forge_string(&forge_, text, length);
     lv2_atom_forge_pop(&forge_, &frame);
     return true;
@@ -355,11 +442,7 @@ bool TessivarPlugin::emit_path(int channel) {
     const auto length = static_cast<std::uint32_t>(std::strlen(path));
     if (!room_for(length + 1)) return false;
     LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_frame_time(&forge_, 0);
-    lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
-    lv2_atom_forge_key(&forge_, urids_.patch_property);
-    lv2_atom_forge_urid(&forge_, channel == 0 ? urids_.tsv_bitmapL : urids_.tsv_bitmapR);
-    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    begin_object(frame, urids_.patch_Set, channel == 0 ? urids_.tsv_bitmapL : urids_.tsv_bitmapR);
     lv2_atom_forge_path(&forge_, path, length);
     lv2_atom_forge_pop(&forge_, &frame);
     return true;
@@ -368,12 +451,30 @@ bool TessivarPlugin::emit_path(int channel) {
 bool TessivarPlugin::emit_values(const float* values) {
     if (!room_for(sizeof(LV2_Atom_Vector_Body) + kParameterCount * sizeof(float))) return false;
     LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_frame_time(&forge_, 0);
-    lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
-    lv2_atom_forge_key(&forge_, urids_.patch_property);
-    lv2_atom_forge_urid(&forge_, urids_.tsv_parameterValues);
-    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    begin_object(frame, urids_.tsv_Notify, urids_.tsv_parameterValues);
     lv2_atom_forge_vector(&forge_, sizeof(float), urids_.atom_Float, kParameterCount, values);
+    lv2_atom_forge_pop(&forge_, &frame);
+    return true;
+}
+
+bool TessivarPlugin::emit_program(std::int32_t program) {
+    if (!room_for(sizeof(LV2_Atom_Int))) return false;
+    LV2_Atom_Forge_Frame frame;
+    begin_object(frame, urids_.patch_Set, urids_.tsv_program);
+    lv2_atom_forge_int(&forge_, program);
+    lv2_atom_forge_pop(&forge_, &frame);
+    return true;
+}
+
+bool TessivarPlugin::emit_names(const char (&names)[kProgramCount][kProgramNameCapacity]) {
+    if (!room_for(kProgramCount * (sizeof(LV2_Atom) + kProgramNameCapacity + 8))) return false;
+    LV2_Atom_Forge_Frame frame;
+    LV2_Atom_Forge_Frame tuple;
+    begin_object(frame, urids_.tsv_Notify, urids_.tsv_programNames);
+    lv2_atom_forge_tuple(&forge_, &tuple);
+    for (const auto& name : names)
+        lv2_atom_forge_string(&forge_, name, static_cast<std::uint32_t>(strnlen(name, kProgramNameCapacity - 1)));
+    lv2_atom_forge_pop(&forge_, &tuple);
     lv2_atom_forge_pop(&forge_, &frame);
     return true;
 }
@@ -386,11 +487,8 @@ void TessivarPlugin::emit_results() {
     int sent = 0;
     for (; sent < result_count_; ++sent) {
         const JobResult& r = results_[sent];
-        const bool needs_values = r.has_values != 0;
-        const std::size_t need = std::strlen(r.text) + 1 + (needs_values ? 512 : 0);
-        if (!room_for(need)) break;
+        if (!room_for(std::strlen(r.text) + 1)) break;
         if (r.text[0]) emit_message(r.text);
-        if (needs_values) emit_values(r.values);
     }
     if (sent > 0) {
         std::memmove(&results_[0], &results_[sent], sizeof(JobResult) * (result_count_ - sent));
@@ -419,11 +517,7 @@ void TessivarPlugin::emit_pngs() {
             continue;
         }
         LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_frame_time(&forge_, 0);
-        lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set);
-        lv2_atom_forge_key(&forge_, urids_.patch_property);
-        lv2_atom_forge_urid(&forge_, channel == 0 ? urids_.tsv_bitmapPngL : urids_.tsv_bitmapPngR);
-        lv2_atom_forge_key(&forge_, urids_.patch_value);
+        begin_object(frame, urids_.tsv_Notify, channel == 0 ? urids_.tsv_bitmapPngL : urids_.tsv_bitmapPngR);
         lv2_atom_forge_atom(&forge_, static_cast<std::uint32_t>(size), urids_.atom_Chunk);
         lv2_atom_forge_write(&forge_, bytes, static_cast<std::uint32_t>(size));
         lv2_atom_forge_pop(&forge_, &frame);
@@ -488,21 +582,54 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
         case JobKind::ImportBank:
             outcome = component_.import_bank(text);
             changed = 3;
+            // The import applies slot 0, which becomes the current program.
             if (outcome.ok) {
-                component_.engine_values(result.values);
-                result.has_values = 1;
+                current_program_ = 0;
+                publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
+                                 EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
             }
             break;
         case JobKind::SendBitmaps:
             outcome.ok = true;
-            changed = channel < 0 ? 3u : 1u << channel;
+            changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
+            if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
+            break;
+        case JobKind::SelectProgram:
+            outcome = component_.select_program(job.header.code);
+            // Also a slot whose bitmap failed has its values applied.
+            if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
+                current_program_ = job.header.code;
+                changed = 3;
+                publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
+                                 EngineSnapshot::SendProgram);
+            }
+            break;
+        case JobKind::RenameProgram:
+            outcome = component_.rename_program(job.header.code, text);
+            if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);
+            break;
+        case JobKind::StoreProgram:
+            outcome = component_.store_program(job.header.code);
+            if (outcome.ok) {
+                current_program_ = job.header.code;
+                publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+            }
             break;
         case JobKind::Log:
             return;
     }
     result.ok = outcome.ok ? 1 : 0;
     WorkerJob::set_text(result, outcome.message);
-    if (outcome.ok && changed) prepare_pngs(changed, &result);
+    if (changed && (outcome.ok || job.header.kind == JobKind::SelectProgram)) prepare_pngs(changed, &result);
+}
+
+void TessivarPlugin::publish_snapshot(std::uint32_t parts) {
+    EngineSnapshot snapshot;
+    snapshot.parts = parts;
+    snapshot.program = current_program_;
+    component_.engine_values(snapshot.values);
+    component_.program_names(snapshot.names);
+    if (!snapshots_.publish(snapshot)) log_.warning("the audio thread did not take the program change; it is dropped");
 }
 
 void TessivarPlugin::prepare_pngs(std::uint32_t channels, JobResult* result) {
@@ -545,6 +672,8 @@ LV2_State_Status TessivarPlugin::save(LV2_State_Store_Function store, LV2_State_
     } else {
         log_.error(outcome.message.c_str());
     }
+    const std::int32_t program = current_program_;
+    store(handle, urids_.tsv_program, &program, sizeof program, urids_.atom_Int, flags);
     // What could be saved is kept: a host drops the whole state on an error.
     return LV2_STATE_SUCCESS;
 }
@@ -572,12 +701,30 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
     };
 
     std::string text;
+    std::uint32_t parts = 0;
     int found = text_of(urids_.tsv_bank, text);
     if (found == 1) {
         const Outcome outcome = component_.load_bank_text(text);
         if (!outcome.ok) note_problem(outcome.message);
+        else parts |= EngineSnapshot::ApplyValues | EngineSnapshot::SendValues | EngineSnapshot::SendNames;
     } else if (found < 0) {
         note_problem("The saved programs are not readable; the programs were kept.");
+    }
+    {
+        std::size_t size = 0;
+        std::uint32_t type = 0;
+        std::uint32_t value_flags = 0;
+        const void* value = retrieve(handle, urids_.tsv_program, &size, &type, &value_flags);
+        if (value) {
+            std::int32_t program = -1;
+            if (type == urids_.atom_Int && size == sizeof program) std::memcpy(&program, value, sizeof program);
+            if (program >= 0 && program < static_cast<std::int32_t>(kProgramCount)) {
+                current_program_ = program;
+                parts |= EngineSnapshot::SendProgram;
+            } else {
+                note_problem("The saved program number is not a slot from 0 to 15; the current one was kept.");
+            }
+        }
     }
     for (int channel = 0; channel < 2; ++channel) {
         found = text_of(channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, text);
@@ -589,6 +736,7 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         }
     }
     prepare_pngs(3, nullptr);
+    if (parts) publish_snapshot(parts);
     if (!problems.empty()) {
         log_.error(problems.c_str());
         post_restore_notice(problems);

@@ -23,6 +23,7 @@
 #include "lv2/Limits.h"
 #include "lv2/Lv2Log.h"
 #include "lv2/PngMailbox.h"
+#include "lv2/SnapshotMailbox.h"
 #include "lv2/PortIndex.h"
 #include "lv2/TransportState.h"
 #include "lv2/Urids.h"
@@ -68,13 +69,25 @@ private:
     void queue_result(const JobResult& result);
     void render(std::uint32_t frames);
     void begin_notifications();
+    // Starts an event at frame 0 holding an object of `otype` (patch:Set, or tsv:Notify
+    // for what only the editor reads) with patch:property `property` and the key of
+    // patch:value; the caller writes the value and pops the frame.
+    void begin_object(LV2_Atom_Forge_Frame& frame, LV2_URID otype, LV2_URID property);
     void emit_results();
     void emit_pngs();
     void emit_restore_notice();
     bool emit_message(const char* text);
     bool emit_path(int channel);
     bool emit_values(const float* values);
+    bool emit_program(std::int32_t program);
+    bool emit_names(const char (&names)[kProgramCount][kProgramNameCapacity]);
+    // A new snapshot from the worker or a restore: its values go to the component when
+    // asked, and its parts to the notifications (now or, without room, later).
+    void take_snapshot();
+    void emit_snapshot();
     bool room_for(std::size_t bytes) const;
+    // The integer of an atom:Int or atom:Long value; false for anything else.
+    bool int_of(const LV2_Atom* value, std::int64_t& out) const;
     // The path of a patch:Set value (atom:Path or atom:String); null when unusable.
     const char* path_of(const LV2_Atom* value, std::size_t& length) const;
 
@@ -82,6 +95,9 @@ private:
     void run_job(const JobView& job, JobResult& result);
     void prepare_pngs(std::uint32_t channels, JobResult* result);
     void post_restore_notice(const std::string& text);
+    // Hands the effect's values, the current program and the names to run(), with
+    // the parts (EngineSnapshot::Part) it is to act on. Under control_mutex_.
+    void publish_snapshot(std::uint32_t parts);
 
     ComponentBridge component_;
     Urids urids_;
@@ -116,8 +132,14 @@ private:
     std::uint32_t pending_path_ids_[2] = {};
     bool path_changed_[2] = {};
 
+    // The snapshot run() is sending; `parts` are the parts not sent yet.
+    EngineSnapshot outgoing_;
+
     // Worker/state -> audio thread.
     PngMailbox png_[2];
+    SnapshotMailbox snapshots_;
+    // The program slot last selected (worker and state, under control_mutex_).
+    std::int32_t current_program_ = 0;
     char restore_notice_[kResponseTextCapacity] = {};
     std::atomic<bool> restore_notice_ready_{false};
 

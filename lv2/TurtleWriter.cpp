@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <sstream>
+#include <utility>
+#include <vector>
 
+#include "engine/Version.h"
 #include "lv2/Limits.h"
 #include "lv2/PortIndex.h"
 
@@ -18,6 +21,7 @@ const char* const kPrefixes =
     "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
     "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix patch:  <http://lv2plug.in/ns/ext/patch#> .\n"
+    "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
     "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
@@ -42,6 +46,17 @@ std::string port_class(PortKind kind) {
     return {};
 }
 
+// Integer values are written as integers (the program parameter's atom:Int range).
+void write_scale_points(std::ostream& out, const std::vector<std::pair<float, std::string>>& points,
+                        const std::string& indent, bool integer = false) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        out << (i == 0 ? " ;\n" + indent + "lv2:scalePoint [ " : " ,\n" + indent + "    [ ") << "rdfs:label "
+            << TurtleWriter::quoted(points[i].second) << " ; rdf:value "
+            << (integer ? std::to_string(static_cast<int>(points[i].first)) : TurtleWriter::number(points[i].first))
+            << " ]";
+    }
+}
+
 void write_port(std::ostream& out, const PortDescription& p) {
     out << "        a " << port_class(p.kind) << " ;\n";
     out << "        lv2:index " << p.index << " ;\n";
@@ -55,11 +70,15 @@ void write_port(std::ostream& out, const PortDescription& p) {
         auto add = [&props](const char* prop) { props += props.empty() ? prop : std::string(" , ") + prop; };
         if (p.integer) add("lv2:integer");
         if (p.toggled) add("lv2:toggled");
+        if (p.enumeration) add("lv2:enumeration");
+        if (p.logarithmic) add("pprops:logarithmic");
         if (p.hidden) add("pprops:notOnGUI");
-        if (p.not_automatic) add("pprops:notAutomatic");
         if (!props.empty()) out << " ;\n        lv2:portProperty " << props;
         if (!p.unit.empty()) out << " ;\n        units:unit " << p.unit;
+        write_scale_points(out, p.scale_points, "        ");
     }
+    if (!p.group.empty()) out << " ;\n        pg:group " << p.group;
+    if (!p.designation.empty()) out << " ;\n        lv2:designation " << p.designation;
     if (p.kind == PortKind::AtomIn) {
         out << " ;\n        atom:bufferType atom:Sequence"
                " ;\n        atom:supports time:Position , patch:Message"
@@ -125,6 +144,21 @@ std::string TurtleWriter::plugin_description() const {
            "    rdfs:comment \"PNG image whose columns drive the left channel's filter.\" .\n\n";
     out << "tsv:bitmapR\n    a lv2:Parameter ;\n    rdfs:label \"Bitmap R\" ;\n    rdfs:range atom:Path ;\n"
            "    rdfs:comment \"PNG image whose columns drive the right channel's filter.\" .\n\n";
+    out << "tsv:program\n    a lv2:Parameter ;\n    rdfs:label \"Program\" ;\n    rdfs:range atom:Int ;\n"
+           "    lv2:default 0 ;\n    lv2:minimum 0 ;\n    lv2:maximum " << (kProgramCount - 1);
+    std::vector<std::pair<float, std::string>> programs;
+    for (std::uint32_t i = 0; i < kProgramCount; ++i) programs.emplace_back(float(i), "Program " + std::to_string(i));
+    write_scale_points(out, programs, "    ", true);
+    out << " ;\n    rdfs:comment \"The program slot last selected: selecting one plays its sound. The editor "
+           "shows the slots' names.\" .\n\n";
+    out << "tsv:ratio\n    a units:Unit ;\n    rdfs:label \"ratio\" ;\n    units:symbol \":1\" ;\n"
+           "    units:render \"%f:1\" .\n\n";
+    out << "tsv:license\n    rdfs:label \"Proprietary. Copyright Vellacor, all rights reserved.\" .\n\n";
+    for (const PortGroup& g : table_.groups()) {
+        out << g.uri << "\n    a " << (g.input ? "pg:InputGroup" : "pg:OutputGroup")
+            << " , pg:StereoGroup ;\n    lv2:symbol " << quoted(g.symbol) << " ;\n    rdfs:label "
+            << quoted(g.label) << " .\n\n";
+    }
 
     if (!files_.ui_binary.empty()) {
         out << "<" << kUiUri << ">\n"
@@ -154,12 +188,17 @@ std::string TurtleWriter::plugin_description() const {
            "    doap:maintainer [ foaf:name \"Vellacor\" ] ;\n"
            "    rdfs:comment \"Stereo delay whose feedback loops run through warped lattice filters "
            "stepping through the columns of two bitmaps.\" ;\n"
-           "    lv2:minorVersion 0 ;\n"
-           "    lv2:microVersion 0 ;\n"
+           "    doap:license tsv:license ;\n"
+           "    doap:release [ doap:revision \"" << vx::tessivar_build_version << "\" ] ;\n"
+           "    lv2:minorVersion " << kMinorVersion << " ;\n"
+           "    lv2:microVersion " << kMicroVersion << " ;\n"
            "    lv2:optionalFeature urid:map , work:schedule , log:log , opts:options ;\n"
            "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n"
            "    lv2:extensionData state:interface , work:interface ;\n"
-           "    patch:writable tsv:bitmapL , tsv:bitmapR ;\n";
+           "    patch:writable tsv:bitmapL , tsv:bitmapR , tsv:program ;\n"
+           "    patch:readable tsv:bitmapL , tsv:bitmapR , tsv:program ;\n";
+    for (const PortGroup& g : table_.groups())
+        out << "    " << (g.input ? "pg:mainInput " : "pg:mainOutput ") << g.uri << " ;\n";
     if (!files_.ui_binary.empty()) out << "    ui:ui <" << kUiUri << "> ;\n";
     out << "    lv2:port ";
     const auto& ports = table_.ports();

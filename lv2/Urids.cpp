@@ -58,6 +58,11 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_bitmapPngR = own("bitmapPngR");
     tsv_message = own("message");
     tsv_parameterValues = own("parameterValues");
+    tsv_Notify = own("Notify");
+    tsv_program = own("program");
+    tsv_programNames = own("programNames");
+    tsv_programRename = own("programRename");
+    tsv_programStore = own("programStore");
     tsv_Bitmap64L = own("Bitmap64L");
     tsv_Bitmap64R = own("Bitmap64R");
     tsv_bank = own("bank");

@@ -1,5 +1,6 @@
 #pragma once
-// The URIDs the plug-in reads and writes, mapped once at instantiation.
+// The URIDs the plug-in and its editor read and write, mapped once at instantiation.
+// One list for both sides of the protocol (docs/lv2-protocol.md).
 #include <lv2/urid/urid.h>
 
 namespace tsv::lv2 {
@@ -47,6 +48,11 @@ struct Urids {
     LV2_URID tsv_bitmapPngR = 0;
     LV2_URID tsv_message = 0;
     LV2_URID tsv_parameterValues = 0;
+    LV2_URID tsv_Notify = 0;          // object type of the notifications meant for the editor only
+    LV2_URID tsv_program = 0;         // parameter and state key: the current program slot
+    LV2_URID tsv_programNames = 0;
+    LV2_URID tsv_programRename = 0;
+    LV2_URID tsv_programStore = 0;
     // State keys.
     LV2_URID tsv_Bitmap64L = 0;
     LV2_URID tsv_Bitmap64R = 0;

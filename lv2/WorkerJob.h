@@ -16,8 +16,12 @@ enum class JobKind : std::uint32_t {
     SaveBitmap = 3,       // channel, path
     ExportBank = 4,       // path
     ImportBank = 5,       // path
-    SendBitmaps = 6,      // channel -1 for both: PNG encodings for the UI
+    SendBitmaps = 6,      // channel -1 both, 0 or 1 one, -2 none: PNG encodings for the UI;
+                          // code: the EngineSnapshot parts to send as well
     Log = 7,              // text: a message from run() for the host's log
+    SelectProgram = 8,    // code: slot, applied to the effect
+    RenameProgram = 9,    // code: slot, text: the new name
+    StoreProgram = 10,    // code: slot that receives the live sound
 };
 
 struct JobHeader {
@@ -41,8 +45,6 @@ struct JobResult {
     std::int32_t channel = 0;
     std::uint32_t id = 0;
     std::uint32_t ok = 0;
-    std::uint32_t has_values = 0;         // `values` holds the engine's parameters
-    float values[kParameterCount] = {};
     char text[kResponseTextCapacity] = {};  // zero-terminated message for the UI and log
 };
 

@@ -367,10 +367,14 @@ void fxtsvr::fxtsvrKernel::ProcessStereo(const float* inL, const float* inR, flo
                                          unsigned long frames, bool& ioSilence) {
     if (!engine) return;
     const int n = engine->get_number_of_indexed_parameters();
-    if (!started) Start(n);
+    const bool first = !started;
+    if (first) Start(n);
 
     PushParameters(n);
     PassTimeInfo();
+    // A fresh instance starts its delay lines where its parameters put them, so that
+    // its first echoes are on time; every later change glides.
+    if (first) engine->place_delay_lines();
 
     if (ioSilence) {
         std::memset(outL, 0, frames * sizeof(float));

@@ -4,6 +4,7 @@
 #include "dsp/CUnitWIIRLattice.h"
 #include "dsp/CUnitWIIRLatticePair.h"
 #include "dsp/SmoothDelay.h"
+#include "dsp/Os2DistortStages.h"
 #include "dsp/os2Distort.h"
 
 #include <benchmark/benchmark.h>
@@ -160,6 +161,42 @@ void BM_Os2DistortProcess(benchmark::State& state)
     perSample(state, kBlock);
 }
 BENCHMARK(BM_Os2DistortProcess);
+
+// The dependency-chain bound of the dynamics unit: per sample, its filter's two calls,
+// each taking the state of the call before through the feedback sum (a multiply and
+// three additions in float), the widening, the double addition and the rounding back
+// to float, as in Filter::tick. Everything else of the unit hangs off this chain or
+// is shorter (envelope, gain). This is the longest chain of the effect's loop at low
+// filter orders.
+void BM_DynamicsChainBound(benchmark::State& state)
+{
+    using Stages = usp::Os2DistortStages<float, double>;
+    const std::vector<float> in = noise(kBlock, 0.5f);
+    float zero = 0.0f, f2 = -0.658756733f, f4 = -0.0574054755f, k0 = 0.114923462f;
+    benchmark::DoNotOptimize(zero);
+    benchmark::DoNotOptimize(f2);
+    benchmark::DoNotOptimize(f4);
+    benchmark::DoNotOptimize(k0);
+    double dither = 1e-13;
+    float s1 = 0.0f, s2 = 0.0f;
+    for (auto _ : state) {
+        for (int i = 0; i < 2 * kBlock; ++i) {
+            float fb = 0.0f, ff = 0.0f;
+            Stages::filterTap(fb, ff, zero, zero, zero);
+            Stages::filterTap(fb, ff, s1, f2, k0);
+            Stages::filterTap(fb, ff, zero, zero, zero);
+            Stages::filterTap(fb, ff, s2, f4, k0);
+            float state0;
+            benchmark::DoNotOptimize(
+                Stages::filterClose(in[static_cast<std::size_t>(i / 2)], dither, fb, ff, k0, state0));
+            dither = -dither;
+            s2 = s1;
+            s1 = state0;
+        }
+    }
+    perSample(state, kBlock);
+}
+BENCHMARK(BM_DynamicsChainBound);
 
 // Mode 0: settled delay; 1: gliding (weights recomputed every sample); 2: reverse.
 void BM_SmoothDelayTick(benchmark::State& state)

@@ -1,23 +1,32 @@
 #!/usr/bin/env bash
-# Runs lv2bench on the Tessivar LV2 bundle (its default program, and the same at
-# Filter Order 2) beside Calf Vintage Delay in one run, and writes the realtime
-# factors into the "lv2bench" section of docs/performance.md.
+# Runs lv2bench on the Tessivar LV2 bundle beside Calf Vintage Delay and beside the
+# Tessivar of a reference commit, all in one run, and writes the realtime factors into
+# the "lv2bench" section of docs/performance.md.
+#
+# Tessivar runs its default program with a Step Time of 0.05 s, so that the set Filter
+# Order takes effect at the first coefficient step (a few hundred samples in), at Filter
+# Order 2, 15 and 80. The reference commit is built from git into a scratch folder
+# (`git archive`, nothing in the work tree or the repository changes) and measured the
+# same way, interleaved with this build, so that the ratios compare like with like.
 #
 # Usage: bench/lv2/run-lv2bench.sh [BUILD_DIR]     (default: build)
-#   FRAMES=N   frames per measurement (default 8388608, about 175 s of audio: the
-#              filter takes its order at the first coefficient step, which at the
-#              default Step Time of 0 comes about 26 s into a run, so a short run
-#              measures a second-order filter)
-#   BLOCK=N    frames per run() call (default 512)
-#   REPEAT=N   measurements per plug-in, the best is kept (default 3)
-# Calf comes with `scripts/install-deps --bench`; without it only Tessivar is measured.
+#   FRAMES=N      frames per measurement (default 4194304, about 87 s of audio)
+#   BLOCK=N       frames per run() call (default 512)
+#   REPEAT=N      measurements per plug-in and setting, the best is kept (default 5)
+#   REFERENCE=C   the commit to compare with (default e50ab28); REFERENCE= skips it
+#   REFERENCE_BUILD=DIR   reuse (or keep) the reference build there instead of a
+#                 temporary folder
+# Calf comes with `scripts/install-deps --bench`; without it Calf is left out.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
-frames=${FRAMES:-8388608}
+frames=${FRAMES:-4194304}
 block=${BLOCK:-512}
-repeat=${REPEAT:-3}
+repeat=${REPEAT:-5}
+reference=${REFERENCE-e50ab28}
 rate=48000   # lv2bench instantiates every plug-in at 48 kHz
+orders=(2 15 80)
+step_time=0.05
 
 tessivar_uri=urn:vellacor:tessivar
 calf_uri=http://calf.sourceforge.net/plugins/VintageDelay
@@ -25,72 +34,128 @@ bundle="$build/lv2/tessivar.lv2"
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle in $bundle: build first" >&2; exit 1; }
 command -v lv2bench >/dev/null || { echo "lv2bench missing (Debian package lilv-utils)" >&2; exit 1; }
 
-# lv2bench runs every plug-in at its port defaults. For the Filter Order 2 run a
-# copy of the bundle carries that default; nothing else differs.
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/default" "$work/order2"
-cp -r "$bundle" "$work/default/"
-cp -r "$bundle" "$work/order2/"
-python3 - "$work/order2/tessivar.lv2/tessivar.ttl" <<'PY'
-import re, sys
-path = sys.argv[1]
-text = open(path).read()
-port = re.compile(r'(lv2:symbol "filter_order" ;\s*lv2:name "[^"]*" ;\s*lv2:default )[0-9.eE+-]+')
-text, n = port.subn(r'\g<1>2.0', text)
-if n != 1:
-    sys.exit("filter_order port not found in " + path)
-open(path, "w").write(text)
-PY
 
-# Seconds for $frames frames, the best of $repeat runs.
-measure() {
-    local lv2_path=$1 uri=$2 best="" t
-    for _ in $(seq "$repeat"); do
-        t=$(LV2_PATH="$lv2_path" lv2bench -n "$frames" -b "$block" "$uri" 2>/dev/null |
-            awk -v uri="$uri" '$NF == uri { print $(NF-1) }')
-        [ -n "$t" ] || return 1
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-    done
-    echo "$best"
-}
-factor() { awk -v f="$frames" -v r="$rate" -v t="$1" 'BEGIN { printf "%.1f", (f / r) / t }'; }
-
-t_default=$(measure "$work/default" "$tessivar_uri") || { echo "lv2bench could not run Tessivar" >&2; exit 1; }
-t_order2=$(measure "$work/order2" "$tessivar_uri") || { echo "lv2bench could not run Tessivar" >&2; exit 1; }
-calf_line="| Calf Vintage Delay | not installed (\`scripts/install-deps --bench\`) | |"
-t_calf=""
-if t_calf=$(measure "/usr/lib/lv2" "$calf_uri"); then
-    calf_line="| Calf Vintage Delay (defaults) | $(factor "$t_calf") | $t_calf |"
+# The reference bundle, built from the commit's tree.
+ref_bundle=""
+if [ -n "$reference" ]; then
+    ref_build=${REFERENCE_BUILD:-$work/reference}
+    if [ ! -f "$ref_build/build/lv2/tessivar.lv2/manifest.ttl" ]; then
+        echo "building $reference into $ref_build" >&2
+        mkdir -p "$ref_build/src"
+        git archive "$reference" | tar -x -C "$ref_build/src"
+        cmake -S "$ref_build/src" -B "$ref_build/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+              -DTSV_BUILD_TESTS=OFF -DTSV_BUILD_BENCH=OFF >"$work/reference-configure.log" 2>&1 ||
+            { tail -n 20 "$work/reference-configure.log" >&2; exit 1; }
+        cmake --build "$ref_build/build" -j "${JOBS:-6}" --target tessivar_lv2_bundle >"$work/reference-build.log" 2>&1 ||
+            { tail -n 20 "$work/reference-build.log" >&2; exit 1; }
+    fi
+    ref_bundle="$ref_build/build/lv2/tessivar.lv2"
 fi
 
-f_default=$(factor "$t_default")
-f_order2=$(factor "$t_order2")
-verdict_default=$(awk -v f="$f_default" 'BEGIN { print (f >= 150) ? "met" : "NOT met" }')
-verdict_order2="not measured (no Calf)"
-if [ -n "$t_calf" ]; then
-    verdict_order2=$(awk -v a="$t_order2" -v b="$t_calf" 'BEGIN { print (a <= b) ? "met" : "NOT met" }')
+# lv2bench runs every plug-in at its port defaults: each setting is a copy of the
+# bundle whose Turtle file carries that Filter Order and the Step Time as defaults.
+make_setting() {  # source bundle, target folder, order
+    mkdir -p "$2"
+    cp -r "$1" "$2/"
+    python3 - "$2/tessivar.lv2/tessivar.ttl" "$3" "$step_time" <<'PY'
+import re, sys
+path, order, step = sys.argv[1], sys.argv[2], sys.argv[3]
+text = open(path).read()
+for symbol, value in (("filter_order", order), ("step_time", step)):
+    port = re.compile(r'(lv2:symbol "%s" ;\s*lv2:name "[^"]*" ;\s*lv2:default )[0-9.eE+-]+' % symbol)
+    text, n = port.subn(r'\g<1>' + value, text)
+    if n != 1:
+        sys.exit("%s port not found in %s" % (symbol, path))
+open(path, "w").write(text)
+PY
+}
+for order in "${orders[@]}"; do
+    make_setting "$bundle" "$work/current-$order" "$order"
+    [ -z "$ref_bundle" ] || make_setting "$ref_bundle" "$work/reference-$order" "$order"
+done
+
+# Seconds for $frames frames of one run.
+run_once() {  # LV2_PATH, URI
+    LV2_PATH="$1" lv2bench -n "$frames" -b "$block" "$2" 2>/dev/null | awk -v uri="$2" '$NF == uri { print $(NF-1) }'
+}
+# The runs are interleaved (every plug-in once per round), so that a passing
+# disturbance of the machine touches all of them alike; the best of each counts.
+declare -A best
+keys=()
+for order in "${orders[@]}"; do
+    keys+=("current-$order")
+    [ -z "$ref_bundle" ] || keys+=("reference-$order")
+done
+have_calf=0
+if [ -d /usr/lib/lv2 ] && [ -n "$(run_once /usr/lib/lv2 "$calf_uri")" ]; then
+    have_calf=1
+    keys+=(calf)
+fi
+for round in $(seq "$repeat"); do
+    echo "lv2bench round $round of $repeat" >&2
+    for key in "${keys[@]}"; do
+        if [ "$key" = calf ]; then
+            t=$(run_once /usr/lib/lv2 "$calf_uri")
+        else
+            t=$(run_once "$work/$key" "$tessivar_uri")
+        fi
+        [ -n "$t" ] || { echo "lv2bench could not run $key" >&2; exit 1; }
+        if [ -z "${best[$key]:-}" ] || awk -v a="$t" -v b="${best[$key]}" 'BEGIN { exit !(a < b) }'; then
+            best[$key]=$t
+        fi
+    done
+done
+
+factor() { awk -v f="$frames" -v r="$rate" -v t="$1" 'BEGIN { printf "%.1f", (f / r) / t }'; }
+ns_per_sample() { awk -v f="$frames" -v t="$1" 'BEGIN { printf "%.1f", t / f * 1e9 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }   # speed of a over that of b
+at_least() { awk -v a="$1" -v b="$2" -v x="$3" 'BEGIN { print (b / a >= x) ? "met" : "NOT met" }'; }
+
+rows=""
+verdicts=""
+for order in "${orders[@]}"; do
+    t=${best[current-$order]}
+    vs_ref="" vs_calf=""
+    [ -z "$ref_bundle" ] || vs_ref="$(ratio "$t" "${best[reference-$order]}")×"
+    [ "$have_calf" = 0 ] || vs_calf="$(ratio "$t" "${best[calf]}")×"
+    rows+="| Tessivar, Filter Order $order | $(factor "$t") | $(ns_per_sample "$t") | $vs_ref | $vs_calf |"$'\n'
+    if [ -n "$ref_bundle" ]; then
+        r=${best[reference-$order]}
+        rows+="| Tessivar $reference, Filter Order $order | $(factor "$r") | $(ns_per_sample "$r") | | |"$'\n'
+    fi
+done
+if [ "$have_calf" = 1 ]; then
+    rows+="| Calf Vintage Delay (defaults) | $(factor "${best[calf]}") | $(ns_per_sample "${best[calf]}") | | |"$'\n'
+    verdicts+="- Filter Order 2 at least as fast as Calf Vintage Delay: **$(at_least "${best[current-2]}" "${best[calf]}" 1)** ($(ratio "${best[current-2]}" "${best[calf]}")×)."$'\n'
+else
+    verdicts+="- Filter Order 2 against Calf Vintage Delay: not measured (Calf not installed)."$'\n'
+fi
+if [ -n "$ref_bundle" ]; then
+    verdicts+="- Filter Order 15 at least 1.5× the speed of $reference: **$(at_least "${best[current-15]}" "${best[reference-15]}" 1.5)** ($(ratio "${best[current-15]}" "${best[reference-15]}")×)."$'\n'
+    verdicts+="- Filter Order 80 at least 1.3× the speed of $reference: **$(at_least "${best[current-80]}" "${best[reference-80]}" 1.3)** ($(ratio "${best[current-80]}" "${best[reference-80]}")×)."$'\n'
 fi
 
 section=$(cat <<MD
 <!-- BEGIN lv2bench -->
 ## LV2 plug-in (lv2bench)
 
-Written by \`bench/lv2/run-lv2bench.sh\` on $(date -u +%Y-%m-%d) ($(uname -m), $(nproc) cores):
-lv2bench $(lv2bench --version 2>/dev/null | head -1 | awk '{print $NF}'), $frames frames at $rate Hz in runs of $block,
-best of $repeat. The realtime factor is audio time over processing time. Each run starts
-a fresh instance; the filter takes its order at the first coefficient step (about 26 s
-into a run at the default Step Time), so the runs are long enough to be dominated by the
-filter at its set order.
+Written by \`bench/lv2/run-lv2bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC') ($(uname -m), $(nproc) cores, load
+average $load at the start): lv2bench $(lv2bench --version 2>/dev/null | head -1 | awk '{print $NF}'), $frames frames at $rate Hz in runs of $block,
+best of $repeat rounds in which every plug-in runs once. Tessivar runs its default program
+with a Step Time of $step_time s, so the set order takes effect at the first coefficient
+step; the reference${reference:+ ($reference)} is built from git in the same run. The realtime
+factor is audio time over processing time; ns per stereo sample is processing time over
+frames; "speed" columns are this build's speed over the other's.
 
-| plug-in | realtime factor | seconds |
-|---|---|---|
-| Tessivar, default program | $f_default | $t_default |
-| Tessivar, Filter Order 2 | $f_order2 | $t_order2 |
-$calf_line
+| plug-in | realtime factor | ns per stereo sample | speed vs ${reference:-reference} | speed vs Calf |
+|---|---|---|---|---|
+${rows%$'\n'}
 
-Targets: default program at least 150 times real time: **$verdict_default**.
-Filter Order 2 at least as fast as Calf Vintage Delay: **$verdict_order2**.
+Targets:
+${verdicts%$'\n'}
 <!-- END lv2bench -->
 MD
 )

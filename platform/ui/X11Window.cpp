@@ -26,16 +26,21 @@ X11Window::X11Window(X11Connection& connection, ::Window parent, const Size& siz
                             static_cast<unsigned>(size.width), static_cast<unsigned>(size.height), 0, CopyFromParent,
                             InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attrs);
     connection_.add(window_, this);
+    // The size hints also on a window embedded in a host's: Gtk and Qt hosts size
+    // their socket or container from the embedded window's minimum and base size.
+    XSizeHints hints{};
+    hints.flags = PMinSize | PBaseSize;
+    hints.min_width = hints.base_width = static_cast<int>(size.width);
+    hints.min_height = hints.base_height = static_cast<int>(size.height);
     if (topLevel_) {
         XStoreName(d, window_, title.c_str());
         deleteWindow_ = connection_.atom("WM_DELETE_WINDOW");
         XSetWMProtocols(d, window_, &deleteWindow_, 1);
-        XSizeHints hints{};
-        hints.flags = PMinSize | PMaxSize;
-        hints.min_width = hints.max_width = static_cast<int>(size.width);
-        hints.min_height = hints.max_height = static_cast<int>(size.height);
-        XSetWMNormalHints(d, window_, &hints);
+        hints.flags |= PMaxSize;
+        hints.max_width = hints.min_width;
+        hints.max_height = hints.min_height;
     }
+    XSetWMNormalHints(d, window_, &hints);
     const unsigned shapes[5] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow, XC_fleur, XC_hand2};
     for (int i = 0; i < 5; ++i) xcursors_[i] = XCreateFontCursor(d, shapes[i]);
 }

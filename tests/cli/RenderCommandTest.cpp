@@ -59,9 +59,9 @@ std::ostream& operator<<(std::ostream& out, const EchoCase& c) { return out << c
 
 class RenderEcho : public CommandTest, public ::testing::WithParamInterface<EchoCase> {};
 
-// Input impulses of 0.8 at 8 kHz. The main delays start at 1000 samples and glide
-// to their target; once settled on a whole number of samples the interpolation
-// weights are (0, 0, 1, 0), so the echo is the impulse itself, scaled by Mix.
+// Input impulses of 0.8 at 8 kHz. The main delays start at their targets; on a whole
+// number of samples the interpolation weights are (0, 0, 1, 0), so the echo is the
+// impulse itself, scaled by Mix, from the first echo on.
 // Mix and Out ramp up during the first block only, long before any echo.
 TEST_P(RenderEcho, ImpulseComesBackAtTheDelayTime) {
     const EchoCase& c = GetParam();
@@ -117,6 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Slot 3: Delay L 0.125 s, Delay R 0.2 s, Mix 1.
         EchoCase{"bank_program", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0}, {"--bank", "BANK", "--program", "3"},
                  {{0, 1000, 0.8f}, {1, 1600, 0.8f}}},
+        // A fresh instance's first echo is on time even for long delays (a line gliding
+        // from 1000 samples would play the impulse back after half a second).
+        EchoCase{"long_delay_on_time_from_the_start", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
+                 {"--set", "Delay L=1.5", "--set", "Delay R=0.875"}, {{0, 12000, 0.4f}, {1, 7000, 0.4f}}},
+        // Sync Delay: at 100 BPM a sixteenth note is 1200 samples; 0.4 s becomes 3600,
+        // 0.2 s becomes 1200.
+        EchoCase{"sync_delay_at_the_tempo", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
+                 {"--tempo", "100", "--set", "Sync Delay=1", "--set", "Delay L=0.4", "--set", "Delay R=0.2"},
+                 {{0, 3600, 0.4f}, {1, 1200, 0.4f}}},
         // --set comes last, whatever the order on the command line.
         EchoCase{"set_overrides_program", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
                  {"--set", "Delay L=0.25", "--bank", "BANK", "--program", "3"}, {{0, 2000, 0.8f}, {1, 1600, 0.8f}}}),
@@ -307,9 +316,17 @@ TEST_F(CommandTest, ParamsListsTheWholeTable) {
         for (std::string w; in >> w;) f.push_back(w);
         return f;
     };
-    EXPECT_EQ(fields(rows[2]), (std::vector<std::string>{"2", "Delay", "L", "s", "0", "4", "0.25"}));
-    EXPECT_EQ(fields(rows[26]), (std::vector<std::string>{"26", "Sat", "L", "gain", "1e-08", "1", "1e-08"}));
-    EXPECT_EQ(fields(rows[42]), (std::vector<std::string>{"42", "Filter", "Order", "index", "2", "80", "15"}));
+    const auto first = [&](const std::string& row, std::size_t n) {
+        auto f = fields(row);
+        f.resize(std::min(f.size(), n));
+        return f;
+    };
+    EXPECT_EQ(first(rows[2], 7), (std::vector<std::string>{"2", "Delay", "L", "s", "0", "4", "0.25"}));
+    EXPECT_EQ(first(rows[26], 7), (std::vector<std::string>{"26", "Sat", "L", "gain", "1e-08", "1", "1e-08"}));
+    EXPECT_EQ(first(rows[42], 7), (std::vector<std::string>{"42", "Filter", "Order", "index", "2", "80", "15"}));
+    // What each does, with the labelled choices.
+    EXPECT_NE(rows[49].find("rounded to the nearest sixteenth note"), std::string::npos) << rows[49];
+    EXPECT_NE(rows[41].find("[0 Bitmap R, 1 Hold, 2 Follow L, 3 Hold (3)]"), std::string::npos) << rows[41];
     EXPECT_EQ(fields(rows[54])[0], "54");
     // Rows are aligned: every unit column starts at the same place.
     const auto unit_column = rows[0].find(" s ");

@@ -1,5 +1,6 @@
 // The lattice recursion run ahead (tickAhead) and two lattices run in one pass
-// (CUnitWIIRLatticePair), each against plain ticks, bit for bit.
+// (CUnitWIIRLatticePair, its ticks and its coefficient update), each against plain
+// ticks and tickCoefficients, bit for bit.
 #include "dsp/CUnitWIIRLatticePair.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ void expectSameLattice(const Lattice& want, const Lattice& got)
     EXPECT_EQ(bits(want.denormalOffset), bits(got.denormalOffset));
     EXPECT_EQ(bits(want.lastOutput), bits(got.lastOutput));
     EXPECT_EQ(want.runawayCount, got.runawayCount);
+    EXPECT_EQ(bits(want.warp), bits(got.warp));
+    EXPECT_EQ(bits(want.allpassGain), bits(got.allpassGain));
+    EXPECT_EQ(bits(want.loopGain), bits(got.loopGain));
+    for (int i = 0; i < want.capacity; ++i)
+        ASSERT_EQ(bits(want.coefficients[i]), bits(got.coefficients[i])) << i;
     for (int i = 0; i < want.capacity; ++i) {
         ASSERT_EQ(bits(want.stateA[i]), bits(got.stateA[i])) << i;
         ASSERT_EQ(bits(want.stateB[i]), bits(got.stateB[i])) << i;
@@ -65,12 +71,14 @@ public:
             f->outputLimit = c.outputLimit;
         }
         pair_ = std::make_unique<Pair>(paired(0), paired(1));
+        both_ = std::make_unique<Pair>(bothPaired(0), bothPaired(1));
     }
     ~LatticeRig() { ::testing::internal::GetCapturedStderr(); }
 
     Lattice& reference(int channel) { return *lattices_[channel]; }
     Lattice& ahead(int channel) { return *lattices_[2 + channel]; }
     Lattice& paired(int channel) { return *lattices_[4 + channel]; }
+    Lattice& bothPaired(int channel) { return *lattices_[6 + channel]; }
 
     void controlBlock(int block)
     {
@@ -93,7 +101,7 @@ public:
         const bool reset = block % 50 == 49;
         feedback_ = 2.0f * unit(rng_) - 1.0f;
 
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 8; ++i) {
             Lattice& f = *lattices_[i];
             const int channel = i % 2;
             if (reset)
@@ -104,12 +112,18 @@ public:
             f.warp = warps[channel];
             f.resonance = resonance;
             f.glide = glide;
-            f.tickCoefficients();
+            // The paired lattices update through the pair's one pass.
+            if (i < 4)
+                f.tickCoefficients();
         }
         aheadLeft_ = ahead(0).contribution();
         aheadRight_ = ahead(1).contribution();
-        pair_->prepare();
+        pair_->updateCoefficients();
+        both_->updateCoefficients();
+        bothAhead_ = both_->beginRun();
     }
+
+    void endRun() { both_->endRun(bothAhead_); }
 
     // One sample through all three pairs; checks that they agree.
     void sample()
@@ -136,16 +150,24 @@ public:
 
         ASSERT_EQ(bits(wantLeft), bits(aheadLeft));
         ASSERT_EQ(bits(wantRight), bits(aheadRight));
+        // With both inputs known beforehand (the right one is that of the others).
+        float bothLeft = 0.0f, bothRight = 0.0f;
+        both_->tickBoth(x[0], x[1] + fb * wantLeft, bothAhead_, bothLeft, bothRight);
+
         ASSERT_EQ(bits(wantLeft), bits(pairLeft));
         ASSERT_EQ(bits(wantRight), bits(pairRight));
         ASSERT_EQ(calls, 1);
+        ASSERT_EQ(bits(wantLeft), bits(bothLeft));
+        ASSERT_EQ(bits(wantRight), bits(bothRight));
     }
 
 private:
     const Case& c_;
     std::mt19937 rng_{20240611u};
-    std::unique_ptr<Lattice> lattices_[6];
+    std::unique_ptr<Lattice> lattices_[8];
     std::unique_ptr<Pair> pair_;
+    std::unique_ptr<Pair> both_;
+    usp::FloatPair bothAhead_{0.0f};
     float aheadLeft_ = 0.0f;
     float aheadRight_ = 0.0f;
     float feedback_ = 0.0f;
@@ -163,10 +185,12 @@ TEST(CUnitWIIRLatticeAhead, AheadAndPairedTicksMatchPlainTicks)
                 if (::testing::Test::HasFatalFailure())
                     return;
             }
+            rig.endRun();
             for (int channel = 0; channel < 2; ++channel) {
                 SCOPED_TRACE(channel);
                 expectSameLattice(rig.reference(channel), rig.ahead(channel));
                 expectSameLattice(rig.reference(channel), rig.paired(channel));
+                expectSameLattice(rig.reference(channel), rig.bothPaired(channel));
             }
         }
         if (c.nonNumberInputs) {

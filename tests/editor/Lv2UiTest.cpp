@@ -17,6 +17,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <functional>
 #include <thread>
 
@@ -196,6 +198,49 @@ TEST_F(Lv2UiTest, OpensInItsParentAsksForSizeAndBitmaps) {
     const auto sent = patches();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front().otype, harness_->map(LV2_PATCH__Get));
+}
+
+// Gtk and Qt hosts size their socket or container from the embedded window's hints.
+TEST_F(Lv2UiTest, EmbeddedWindowCarriesItsSizeHints) {
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display_, harness_->widget(), &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    ASSERT_TRUE(hints.flags & PBaseSize);
+    EXPECT_EQ(hints.min_width, kWidth);
+    EXPECT_EQ(hints.min_height, kHeight);
+    EXPECT_EQ(hints.base_width, kWidth);
+    EXPECT_EQ(hints.base_height, kHeight);
+}
+
+// The control values the plug-in sends (in answer to patch:Get, or after a program
+// or bank change) go to the ports; as tsv:Notify and as the older patch:Set alike.
+TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
+    for (const char* otype : {"urn:vellacor:tessivar#Notify", LV2_PATCH__Set}) {
+        harness_->writes.clear();
+        std::vector<float> values(55);
+        for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.01f * static_cast<float>(i);
+        std::vector<std::uint8_t> buffer(1024);
+        LV2_Atom_Forge forge;
+        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
+                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
+                         }};
+        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(otype)));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, harness_->map("urn:vellacor:tessivar#parameterValues"));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
+        lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float), 55, values.data());
+        lv2_atom_forge_pop(&forge, &frame);
+        harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
+        for (std::uint32_t port : {2u, 17u, 45u}) {
+            const auto* write = lastWriteTo(port);
+            ASSERT_NE(write, nullptr) << otype << " port " << port;
+            EXPECT_FLOAT_EQ(write->floatValue(), values[port]) << otype << " port " << port;
+        }
+    }
 }
 
 TEST_F(Lv2UiTest, ParentDestroyedBeforeCleanupDoesNotEndTheHost) {
@@ -384,6 +429,29 @@ TEST_F(Lv2UiTest, DISABLED_HtmlViewHandsWebLinksToTheLauncherOnly) {
     view->terminate();
 }
 #endif
+
+// Before any value arrives (a host that sends none, as jalv -s) the editor shows the
+// values a new plug-in instance starts with: sending them changes no pixel.
+TEST_F(Lv2UiTest, StartsFromTheParameterDefaults) {
+    runFor(300);
+    const auto before = capture(display_, parent_);
+    ASSERT_TRUE(before);
+    // The Turtle's defaults: the initial program, raised to each minimum.
+    const std::pair<std::uint32_t, float> defaults[] = {
+        {2, 0.25f}, {3, 0.25f}, {10, 0.7f}, {11, 0.7f}, {12, 0.5f}, {13, 0.5f}, {14, 1.0f}, {15, 1.0f},
+        {17, 50.0f}, {22, 50.0f}, {29, 0.3f}, {30, 0.5f}, {32, 0.35f}, {34, 0.3f}, {35, 0.5f}, {37, 0.35f},
+        {42, 15.0f}, {44, 0.2f}, {45, 0.5f}, {46, 1.0f}, {52, 0.2f}};
+    for (const auto& [port, value] : defaults) sendValue(port, value);
+    runFor(300);
+    const auto after = capture(display_, parent_);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(before->width(), after->width());
+    ASSERT_EQ(before->height(), after->height());
+    int differing = 0;
+    for (int y = 0; y < before->height(); ++y)
+        for (int x = 0; x < before->width(); ++x) differing += before->pixel(x, y) != after->pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
 
 TEST_F(Lv2UiTest, ScreenshotOfTheEditor) {
     sendBitmap(0, testBitmapPng(0.0));

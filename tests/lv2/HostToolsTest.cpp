@@ -62,6 +62,21 @@ TEST(Lv2Tools, Lv2infoListsThePluginWithAllPorts) {
         EXPECT_NE(r.output.find(std::string("Symbol:      ") + symbol + "\n"), std::string::npos) << symbol;
 }
 
+// GStreamer's lv2 element takes a plug-in as an audio filter only when its audio ports
+// form one input and one output group. Its registry goes to the test's own folder.
+TEST(Lv2Tools, GstreamerListsThePluginAsAnAudioFilter) {
+    if (run("command -v gst-inspect-1.0").status != 0) GTEST_SKIP() << "gst-inspect-1.0 is not installed";
+    ScratchDir dir;
+    const std::string env = "GST_REGISTRY=" + quoted(dir.file("registry.bin")) + " ";
+    const Result all = run(env + "gst-inspect-1.0 lv2");
+    ASSERT_EQ(all.status, 0) << all.output;
+    EXPECT_NE(all.output.find("urn-vellacor-tessivar: Tessivar"), std::string::npos) << all.output;
+    const Result element = run(env + "gst-inspect-1.0 urn-vellacor-tessivar");
+    ASSERT_EQ(element.status, 0) << element.output;
+    EXPECT_NE(element.output.find("+----GstAudioFilter"), std::string::npos) << element.output;
+    EXPECT_NE(element.output.find("channels: 2"), std::string::npos) << element.output;
+}
+
 TEST(Lv2Tools, Lv2benchRunsThePlugin) {
     const Result r = run("lv2bench -n 48000 -b 512 urn:vellacor:tessivar");
     ASSERT_EQ(r.status, 0) << r.output;

@@ -232,6 +232,43 @@ void LilvTestHost::send_set_path(const std::string& property_uri, const std::str
     queue_event(f.atom(), f.size());
 }
 
+void LilvTestHost::send_set_int(const std::string& property_uri, std::int32_t value) {
+    ForgeBuffer f(urid_map_.map_feature());
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
+    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&f.forge, map(property_uri.c_str()));
+    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
+    lv2_atom_forge_int(&f.forge, value);
+    lv2_atom_forge_pop(&f.forge, &frame);
+    queue_event(f.atom(), f.size());
+}
+
+void LilvTestHost::send_program_rename(std::int32_t slot, const std::string& name) {
+    ForgeBuffer f(urid_map_.map_feature());
+    LV2_Atom_Forge_Frame frame, tuple;
+    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
+    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&f.forge, map((std::string(kPrefix) + "programRename").c_str()));
+    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
+    lv2_atom_forge_tuple(&f.forge, &tuple);
+    lv2_atom_forge_int(&f.forge, slot);
+    lv2_atom_forge_string(&f.forge, name.c_str(), static_cast<std::uint32_t>(name.size()));
+    lv2_atom_forge_pop(&f.forge, &tuple);
+    lv2_atom_forge_pop(&f.forge, &frame);
+    queue_event(f.atom(), f.size());
+}
+
+void LilvTestHost::send_get_property(const std::string& property_uri) {
+    ForgeBuffer f(urid_map_.map_feature());
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Get));
+    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
+    lv2_atom_forge_urid(&f.forge, map(property_uri.c_str()));
+    lv2_atom_forge_pop(&f.forge, &frame);
+    queue_event(f.atom(), f.size());
+}
+
 void LilvTestHost::send_bitmap_operation(int channel, int code) {
     ForgeBuffer f(urid_map_.map_feature());
     LV2_Atom_Forge_Frame frame, tuple;

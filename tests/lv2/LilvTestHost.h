@@ -67,6 +67,10 @@ public:
     void send_bitmap_operation(int channel, int code);
     void send_bitmap_save(int channel, const std::string& path);
     void send_get();
+    void send_set_int(const std::string& property_uri, std::int32_t value);
+    // patch:Set tsv:programRename [slot, name].
+    void send_program_rename(std::int32_t slot, const std::string& name);
+    void send_get_property(const std::string& property_uri);
     void send_atom(const std::vector<std::uint8_t>& atom);  // a complete atom (header + body)
 
     // One cycle: copies the inputs in, runs, hands worker responses back, calls

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -126,6 +125,38 @@ TEST(Lv2Instance, EchoesOnTimeAtEveryHostRate) {
         host.set_control("delay_r", 0.1f);
         EXPECT_EQ(echo_onset(host, rate, 0.1), static_cast<std::size_t>(rate * 0.1)) << "at " << rate << " Hz";
     }
+}
+
+// The first echo of a fresh instance that processes at once (as GStreamer, ecasound
+// and lv2apply do): on time, and two impulses 100 samples apart stay 100 apart.
+TEST(Lv2Instance, FirstEchoOfAFreshInstanceIsOnTimeAndAtPitch) {
+    LilvTestHost host;
+    ASSERT_TRUE(host.ok());
+    host.set_control("delay_l", 1.5f);
+    host.set_control("mix", 1.0f);
+    Stereo in = burst(48000 * 2, 0);
+    in.l[0] = in.l[100] = 1.0f;
+    const Stereo out = render(host, in, {512});
+    std::vector<std::size_t> echoes;
+    for (std::size_t i = 200; i < out.size(); ++i)
+        if (std::fabs(out.l[i]) > 1e-3f) echoes.push_back(i);
+    EXPECT_EQ(echoes, (std::vector<std::size_t>{72000, 72100}));
+}
+
+// Sync Delay follows the host's tempo from time:Position: at 48 kHz and 100 BPM a
+// sixteenth note is 7200 samples, and 0.4 s plays as 3 of them; then the tempo
+// changes to 120 BPM (6000) and the delay glides to 3 of those. Off, 0.4 s it is.
+TEST(Lv2Transport, SyncDelayFollowsTheHostsTempo) {
+    LilvTestHost host;
+    host.set_control("sync_delay", 1.0f);
+    host.set_control("delay_l", 0.4f);
+    host.set_control("delay_r", 0.4f);
+    for (const auto& [bpm, expected] : {std::pair{100.0, 21600u}, std::pair{120.0, 18000u}}) {
+        host.send_time_position(bpm, 1.0, 0, 0.0f);
+        EXPECT_EQ(echo_onset(host, 48000.0, 0.5), expected) << bpm;
+    }
+    host.set_control("sync_delay", 0.0f);
+    EXPECT_EQ(echo_onset(host, 48000.0, 0.5), 19200u);
 }
 
 // The longest delays at high rates: the component is created before the host's rate
@@ -260,6 +291,8 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
             if (n == 64) host.send_set_path(kTsv + "bitmapL", dir.file("a.png"));  // worker job, then PNG back
             if (n == 512) host.send_bitmap_operation(1, 54);
             if (n == 7) host.send_get();
+            if (n == 1) host.send_set_int(kTsv + "program", round % 2);
+            if (n == 4096) host.send_program_rename(round, "Round");
             host.run(in.data(), in.data(), out_l.data(), out_r.data(), n);
             EXPECT_EQ(host.last_run_allocations(), 0u) << "block of " << n << " in round " << round;
         }
@@ -432,10 +465,6 @@ TEST(Lv2Banks, ExportThenImportRestoresTheProgramsAndTellsTheUi) {
 
 // ---- state -----------------------------------------------------------------------------
 
-std::string without_times(const std::string& text) {
-    return std::regex_replace(text, std::regex("modified=\\\\?\"[^\"\\\\]*\\\\?\""), "");
-}
-
 // The effect's reset leaves some running state in place (delay read positions,
 // the scan's filter targets), so two instances are compared with the same run
 // history: the saved one since its start, the reopened one since its restore.
@@ -492,7 +521,7 @@ TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
     // The 16 program slots came along too: both save the same bank.
     const std::string again = reopened.save_state_string(dir.path().string());
     EXPECT_NE(again.find("Slot Three"), std::string::npos);
-    EXPECT_EQ(without_times(again), without_times(saved.save_state_string(dir.path().string())));
+    EXPECT_EQ(again, saved.save_state_string(dir.path().string()));
 }
 
 // A retrieve function serving a fixed table of keys.

@@ -6,13 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/patch/patch.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/units/units.h>
 
 #include "engine/EffectTessivar.h"
+#include "engine/ParameterNotes.h"
 #include "lv2/PortIndex.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
@@ -43,6 +48,13 @@ TEST(PortTable, RefusesTablesThatWouldBreakSessions) {
     EXPECT_THROW(PortTable{records}, std::invalid_argument);
     records.pop_back();
     EXPECT_THROW(PortTable{records}, std::invalid_argument);
+    // Group symbols share the port symbols' namespace.
+    records.resize(kParameterCount);
+    records[3].name = "P3";
+    records[4].name = "Main In";
+    EXPECT_THROW(PortTable{records}, std::invalid_argument);
+    records[4].name = "P4";
+    EXPECT_NO_THROW(PortTable{records});
 }
 
 // Loads the built bundle (LV2_PATH) once for all cases below.
@@ -79,6 +91,39 @@ protected:
         return unit;
     }
 
+    std::string comment_of(const LilvPort* port) const { return port_value(port, LILV_NS_RDFS "comment"); }
+    std::string port_value(const LilvPort* port, const char* uri) const {
+        LilvNode* key = lilv_new_uri(world, uri);
+        LilvNode* value = lilv_port_get(plugin, port, key);
+        std::string text = value ? lilv_node_as_string(value) : "";
+        lilv_node_free(value);
+        lilv_node_free(key);
+        return text;
+    }
+    std::string plugin_value(const char* uri) const {
+        LilvNode* key = lilv_new_uri(world, uri);
+        LilvNodes* values = lilv_plugin_get_value(plugin, key);
+        std::string text = values ? lilv_node_as_string(lilv_nodes_get_first(values)) : "";
+        lilv_nodes_free(values);
+        lilv_node_free(key);
+        return text;
+    }
+    // Whether the world holds (subject predicate object); object a URI or a literal.
+    bool has_statement(const char* subject, const char* predicate, const char* object, bool uri) const {
+        LilvNode* s = lilv_new_uri(world, subject);
+        LilvNode* p = lilv_new_uri(world, predicate);
+        LilvNodes* values = lilv_world_find_nodes(world, s, p, nullptr);
+        bool found = false;
+        LILV_FOREACH (nodes, it, values) {
+            const LilvNode* v = lilv_nodes_get(values, it);
+            found = found || (uri == lilv_node_is_uri(v) && std::string(lilv_node_as_string(v)) == object);
+        }
+        lilv_nodes_free(values);
+        lilv_node_free(p);
+        lilv_node_free(s);
+        return found;
+    }
+
     static LilvWorld* world;
     static const LilvPlugin* plugin;
     static vx::EffectTessivar* effect;
@@ -109,12 +154,121 @@ TEST_F(BundleDescription, EveryParameterPortMatchesTheEffect) {
         const int unit = effect->get_parameter_unit(p);
         EXPECT_EQ(has_property(port, LV2_CORE__toggled), unit == 2) << i;
         EXPECT_EQ(has_property(port, LV2_CORE__integer), unit == 1) << i;
-        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notOnGUI), std::strcmp(engine_name, "unknwn") == 0) << i;
-        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notAutomatic), !effect->get_parameter_info(p)->automatable)
+        // Fillers and the scan positions the effect moves stay off hosts' controls; no
+        // port is pprops:notAutomatic, which Ardour 7 warns about on every reopen.
+        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notOnGUI),
+                  std::strcmp(engine_name, "unknwn") == 0 || !effect->get_parameter_info(p)->automatable)
             << i;
-        const std::string expected_unit = unit == 4 ? LV2_UNITS__s : unit == 13 ? LV2_UNITS__db : "";
+        EXPECT_FALSE(has_property(port, LV2_PORT_PROPS__notAutomatic)) << i;
+        const vx::ParameterNote& note = vx::ParameterNotes::of(p);
+        const std::string symbol = note.unit ? note.unit : "";
+        const std::string expected_unit = symbol == "s"      ? LV2_UNITS__s
+                                          : symbol == "dB"   ? LV2_UNITS__db
+                                          : symbol == "coef" ? LV2_UNITS__coef
+                                          : symbol == "ratio" ? "urn:vellacor:tessivar#ratio"
+                                                              : "";
         EXPECT_EQ(unit_of(port), expected_unit) << i;
+        if (unit == 4) {
+            EXPECT_EQ(expected_unit, LV2_UNITS__s) << i << ": a time without seconds";
+        }
+        if (unit == 13) {
+            EXPECT_EQ(expected_unit, LV2_UNITS__db) << i << ": a level without dB";
+        }
+        EXPECT_EQ(has_property(port, LV2_PORT_PROPS__logarithmic), note.logarithmic) << i;
+        EXPECT_EQ(has_property(port, LV2_CORE__enumeration), note.enumeration) << i;
+        EXPECT_EQ(comment_of(port), note.comment) << i;
+        EXPECT_EQ(comment_of(port).find('\n'), std::string::npos) << i;
+        // Every labelled value of the table, and nothing else, with its label.
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+        EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u, note.points.size()) << i;
+        for (const vx::ScalePoint& expected : note.points) {
+            bool found = false;
+            LILV_FOREACH (scale_points, it, points) {
+                const LilvScalePoint* sp = lilv_scale_points_get(points, it);
+                if (lilv_node_as_float(lilv_scale_point_get_value(sp)) == expected.value)
+                    found = std::string(lilv_node_as_string(lilv_scale_point_get_label(sp))) == expected.label;
+            }
+            EXPECT_TRUE(found) << i << ": " << expected.label;
+        }
+        lilv_scale_points_free(points);
     }
+}
+
+// What hosts show besides the ports' ranges: every port has a comment, the choices
+// are labelled, Ratio is logarithmic.
+TEST_F(BundleDescription, HostsSeeCommentsLabelsAndScales) {
+    ASSERT_NE(plugin, nullptr);
+    for (std::uint32_t i = 0; i < kPortCount; ++i)
+        EXPECT_FALSE(comment_of(lilv_plugin_get_port_by_index(plugin, i)).empty()) << "port " << i;
+    for (std::uint32_t i : {38u, 39u, 40u, 41u})
+        EXPECT_TRUE(has_property(lilv_plugin_get_port_by_index(plugin, i), LV2_CORE__enumeration)) << i;
+    for (std::uint32_t i : {17u, 22u})
+        EXPECT_TRUE(has_property(lilv_plugin_get_port_by_index(plugin, i), LV2_PORT_PROPS__logarithmic)) << i;
+    EXPECT_EQ(vx::ParameterNotes::of(41).points[2].label, std::string("Follow L"));
+}
+
+// GStreamer, Ardour and Carla map channels by the stereo main groups.
+TEST_F(BundleDescription, AudioPortsFormTheStereoMainGroups) {
+    ASSERT_NE(plugin, nullptr);
+    const std::string ns = "http://lv2plug.in/ns/ext/port-groups#";
+    const struct {
+        std::uint32_t index;
+        const char* group;
+        const char* designation;
+    } expected[] = {
+        {kPortInL, "urn:vellacor:tessivar#mainIn", LV2_PORT_GROUPS__left},
+        {kPortInR, "urn:vellacor:tessivar#mainIn", LV2_PORT_GROUPS__right},
+        {kPortOutL, "urn:vellacor:tessivar#mainOut", LV2_PORT_GROUPS__left},
+        {kPortOutR, "urn:vellacor:tessivar#mainOut", LV2_PORT_GROUPS__right},
+    };
+    for (const auto& e : expected) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, e.index);
+        EXPECT_EQ(port_value(port, LV2_PORT_GROUPS__group), e.group) << e.index;
+        EXPECT_EQ(port_value(port, LV2_CORE__designation), e.designation) << e.index;
+    }
+    for (std::uint32_t i = 0; i < kPortCount; ++i) {
+        if (i == kPortInL || i == kPortInR || i == kPortOutL || i == kPortOutR) continue;
+        EXPECT_TRUE(port_value(lilv_plugin_get_port_by_index(plugin, i), LV2_PORT_GROUPS__group).empty()) << i;
+    }
+    EXPECT_EQ(plugin_value(LV2_PORT_GROUPS__mainInput), "urn:vellacor:tessivar#mainIn");
+    EXPECT_EQ(plugin_value(LV2_PORT_GROUPS__mainOutput), "urn:vellacor:tessivar#mainOut");
+    for (const auto& [group, type, symbol] :
+         {std::tuple{"urn:vellacor:tessivar#mainIn", LV2_PORT_GROUPS__InputGroup, "main_in"},
+          std::tuple{"urn:vellacor:tessivar#mainOut", LV2_PORT_GROUPS__OutputGroup, "main_out"}}) {
+        EXPECT_TRUE(has_statement(group, LILV_NS_RDF "type", type, true)) << group;
+        EXPECT_TRUE(has_statement(group, LILV_NS_RDF "type", LV2_PORT_GROUPS__StereoGroup, true)) << group;
+        EXPECT_TRUE(has_statement(group, LV2_CORE__symbol, symbol, false)) << group;
+    }
+}
+
+// A licence and a release version (even minor and micro: not a development build).
+TEST_F(BundleDescription, NamesItsLicenceAndARelease) {
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_FALSE(plugin_value("http://usefulinc.com/ns/doap#license").empty());
+    const std::string minor = plugin_value(LV2_CORE__minorVersion);
+    const std::string micro = plugin_value(LV2_CORE__microVersion);
+    ASSERT_FALSE(minor.empty());
+    ASSERT_FALSE(micro.empty());
+    EXPECT_GT(std::stoi(minor), 0);
+    EXPECT_EQ(std::stoi(minor) % 2, 0);
+    EXPECT_EQ(std::stoi(micro) % 2, 0);
+}
+
+// The program parameter: hosts may set and read it.
+TEST_F(BundleDescription, DeclaresTheProgramParameter) {
+    ASSERT_NE(plugin, nullptr);
+    const std::string program = "urn:vellacor:tessivar#program";
+    for (const char* relation : {LV2_PATCH__writable, LV2_PATCH__readable}) {
+        LilvNode* key = lilv_new_uri(world, relation);
+        LilvNodes* values = lilv_plugin_get_value(plugin, key);
+        bool found = false;
+        LILV_FOREACH (nodes, it, values) found = found || program == lilv_node_as_uri(lilv_nodes_get(values, it));
+        EXPECT_TRUE(found) << relation;
+        lilv_nodes_free(values);
+        lilv_node_free(key);
+    }
+    EXPECT_TRUE(has_statement(program.c_str(), LILV_NS_RDFS "range", LV2_ATOM__Int, true));
+    EXPECT_TRUE(has_statement(program.c_str(), LV2_CORE__maximum, "15", false));
 }
 
 // Session files key the control values by symbol: these must never change.

@@ -1,0 +1,33 @@
+#include "lv2/SnapshotMailbox.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tsv::lv2 {
+
+bool SnapshotMailbox::publish(const EngineSnapshot& snapshot) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        std::uint32_t expected = state_.load(std::memory_order_acquire);
+        if (expected == Empty || expected == Ready) {
+            if (!state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) continue;
+            const std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
+            snapshot_ = snapshot;
+            snapshot_.parts |= pending;
+            state_.store(Ready, std::memory_order_release);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+bool SnapshotMailbox::take(EngineSnapshot& out) {
+    std::uint32_t expected = Ready;
+    if (!state_.compare_exchange_strong(expected, Reading, std::memory_order_acq_rel)) return false;
+    out = snapshot_;
+    state_.store(Empty, std::memory_order_release);
+    return true;
+}
+
+}  // namespace tsv::lv2

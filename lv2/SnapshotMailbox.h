@@ -1,0 +1,30 @@
+#pragma once
+// Hands the newest EngineSnapshot from the worker or the state thread (one at a
+// time) to run(). A snapshot that run() has not taken yet is replaced by the next
+// one, which then carries the parts of both: each snapshot holds the whole current
+// state, so only the parts to act on add up.
+//
+//   worker/state:  mailbox.publish(snapshot)
+//   run():         if (mailbox.take(out)) ...     (never waits)
+#include <atomic>
+#include <cstdint>
+
+#include "lv2/EngineSnapshot.h"
+
+namespace tsv::lv2 {
+
+class SnapshotMailbox {
+public:
+    // Waits (briefly) while run() copies; false when run() held it for too long.
+    bool publish(const EngineSnapshot& snapshot);
+    // Audio side: non-blocking; false when nothing new is there.
+    bool take(EngineSnapshot& out);
+
+private:
+    enum State : std::uint32_t { Empty, Writing, Ready, Reading };
+
+    EngineSnapshot snapshot_;
+    std::atomic<std::uint32_t> state_{Empty};
+};
+
+}  // namespace tsv::lv2
