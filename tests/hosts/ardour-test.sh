@@ -103,9 +103,11 @@ fi
 cat "$tsv_scratch/reopen.log" >> "$log"
 
 # Parameters: the ones set, and the rest at their start values.
-expected=$("$TSV_CLI" params | awk -F'  +' -v set="$parameters" '
+"$TSV_CLI" params 2> /dev/null | python3 "$here/lib/params.py" > "$tsv_scratch/params.txt" ||
+    tsv_fail "tessivar params does not list the 55 parameters"
+expected=$(awk -F'\t' -v set="$parameters" '
     BEGIN { n = split(set, list, ","); for (i = 1; i <= n; ++i) { split(list[i], kv, "="); v[kv[1]] = kv[2] } }
-    NR > 1 { index_ = $2 + 0; value = (index_ in v) ? v[index_] : $NF; print index_, value }')
+    { print $1, (($1 in v) ? v[$1] : $3) }' "$tsv_scratch/params.txt")
 while read -r index value; do
     got=$(sed -n "s/^parameter $index \(.*\)$/\1/p" "$tsv_scratch/reopen.log")
     python3 -c "import sys; sys.exit(0 if abs(float('$got') - float('$value')) <= 1e-6 * max(1.0, abs(float('$value'))) else 1)" \

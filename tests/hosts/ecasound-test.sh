@@ -4,20 +4,20 @@
 # the test's own settings in their place. The result must be the samples that
 # `tessivar render` gives with ecasound's block length.
 source "$(dirname "$0")/lib/common.sh"
-tsv_need ecasound
+tsv_need ecasound python3
 
 rate=48000 block=256
 settings=("Delay L=0.25" "Delay R=0.125" "Feedback LL=0.3")
 "$TSV_PROBE" impulse "$tsv_scratch/impulse.wav" $rate $((3 * rate / 2)) $((rate / 2))
 
 # Index, name and start value of every parameter; a setting replaces its value.
-values=$("$TSV_CLI" params | awk -F'  +' -v settings="$(printf '%s\n' "${settings[@]}")" '
+"$TSV_CLI" params 2> /dev/null | python3 "$(dirname "$0")/lib/params.py" > "$tsv_scratch/params.txt" ||
+    tsv_fail "tessivar params does not list the 55 parameters"
+values=$(awk -F'\t' -v settings="$(printf '%s\n' "${settings[@]}")" '
     BEGIN { n = split(settings, list, "\n"); for (i = 1; i <= n; ++i) { split(list[i], kv, "="); set[kv[1]] = kv[2] } }
-    NR > 1 { name = $3; value = $NF; if (name in set) { value = set[name]; used[name] = 1 }
-             out = out (NR > 2 ? "," : "") value; ++count }
+    { value = $3; if ($2 in set) { value = set[$2]; used[$2] = 1 }; out = out (NR > 1 ? "," : "") value }
     END { for (name in set) if (!(name in used)) { print "unknown parameter " name > "/dev/stderr"; exit 1 }
-          if (count != 55) { print count " parameters listed" > "/dev/stderr"; exit 1 }
-          print out }')
+          print out }' "$tsv_scratch/params.txt")
 
 if ! ecasound -q -f:f32_le,2,$rate -b:$block -i "$tsv_scratch/impulse.wav" \
         -elv2:urn:vellacor:tessivar,"$values" -o "$tsv_scratch/ecasound.wav" > "$tsv_scratch/ecasound.log" 2>&1 ||
