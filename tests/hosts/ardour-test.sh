@@ -147,10 +147,19 @@ states=$(find "$(dirname "$(dirname "$first_state")")" -mindepth 1 -maxdepth 1 -
 "$TSV_PROBE" impulse "$tsv_scratch/impulse.wav" 48000 96000 24000
 tsv_reference "$tsv_scratch/impulse.wav" "$tsv_scratch/reference.wav" "$block" \
     "Delay L=0.25" "Delay R=0.125" "Feedback LL=0.3" "Out=0.9"
+# Ardour's own AVX-512 mixing writes past its export buffers now and then, with or
+# without any plug-in (docs/ardour-export.md): the exports run without it, so that a
+# crash here is one the plug-in causes. An exporter that hangs (Ardour's butler waits
+# forever, also without any plug-in) is killed after 30 s and started once more.
+export ARDOUR_FPU_FLAGS=127
 for run in 1 2 3; do
-    status=0
-    timeout -s KILL 120 bash -c 'source "$1"; tsv_ardour_export "$2" "$3" "$4"' _ "$here/lib/ardour.sh" \
-        "$session" "$name" "$tsv_scratch/export$run.wav" > "$tsv_scratch/export$run.log" 2>&1 || status=$?
+    for attempt in 1 2; do
+        status=0
+        timeout -s KILL 30 bash -c 'source "$1"; tsv_ardour_export "$2" "$3" "$4"' _ "$here/lib/ardour.sh" \
+            "$session" "$name" "$tsv_scratch/export$run.wav" > "$tsv_scratch/export$run.log" 2>&1 || status=$?
+        [ "$status" -eq 137 ] && [ "$attempt" -eq 1 ] && { echo "export $run hung; once more"; continue; }
+        break
+    done
     cat "$tsv_scratch/export$run.log" >> "$log"
     if [ "$status" -ne 0 ]; then
         tail -3 "$tsv_scratch/export$run.log"
