@@ -7,7 +7,9 @@
 // OUT_R to its two inputs, then plays 1.0 on both channels every INTERVAL frames (the
 // first at INTERVAL / 2) and records SECONDS of both inputs into OUT.wav (stereo
 // float). Frame 0 of the file is the first frame played. The JACK server is the one
-// JACK_DEFAULT_SERVER names.
+// JACK_DEFAULT_SERVER names. Exit status 4: the server reported an xrun while
+// recording (a client missed a cycle, so the recording does not show the plug-in's
+// timing); the caller records again.
 #include <jack/jack.h>
 #include <sndfile.h>
 
@@ -29,7 +31,14 @@ struct Probe {
     std::size_t interval = 0;
     std::size_t position = 0;  // frames played and recorded, the audio thread's
     std::atomic<bool> done{false};
+    std::atomic<int> xruns{0};
 };
+
+int xrun(void* arg) {
+    auto& p = *static_cast<Probe*>(arg);
+    if (!p.done.load(std::memory_order_acquire)) p.xruns.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
 
 int process(jack_nframes_t frames, void* arg) {
     auto& p = *static_cast<Probe*>(arg);
@@ -106,6 +115,7 @@ int main(int argc, char** argv) {
         }
     }
     jack_set_process_callback(client, process, &probe);
+    jack_set_xrun_callback(client, xrun, &probe);
     int failures = 0;
     if (jack_activate(client) != 0) {
         std::fprintf(stderr, "tsv_jack_probe: cannot activate\n");
@@ -136,6 +146,10 @@ int main(int argc, char** argv) {
     if (!write_wav(argv[1], rate, probe)) {
         std::fprintf(stderr, "tsv_jack_probe: cannot write %s\n", argv[1]);
         return 3;
+    }
+    if (probe.xruns.load() > 0) {
+        std::fprintf(stderr, "tsv_jack_probe: %d xruns while recording\n", probe.xruns.load());
+        return 4;
     }
     return 0;
 }

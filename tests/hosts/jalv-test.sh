@@ -49,9 +49,20 @@ echo "editor $editor_id ${width}x$height, ${shown_width}x$shown_height shown, in
 
 # Impulses every second (the first at 0.5 s) through the plug-in: the echoes before
 # the click, against `tessivar render` with JACK's period as block.
+# A recording during which JACK reported an xrun (a busy machine) is made again.
 record() {
-    "$TSV_JACK_PROBE" "$tsv_scratch/$1.wav" "$2" $rate "$name:in_l" "$name:in_r" "$name:out_l" "$name:out_r" \
-        > "$tsv_scratch/probe-$1.log" 2>&1 || { cat "$tsv_scratch/probe-$1.log"; tsv_fail "no recording through JACK"; }
+    local attempt status
+    for attempt in 1 2 3 4 5; do
+        status=0
+        "$TSV_JACK_PROBE" "$tsv_scratch/$1.wav" "$2" $rate "$name:in_l" "$name:in_r" "$name:out_l" \
+            "$name:out_r" > "$tsv_scratch/probe-$1.log" 2>&1 || status=$?
+        [ "$status" -eq 4 ] || break
+    done
+    if [ "$status" -ne 0 ]; then
+        cat "$tsv_scratch/probe-$1.log"
+        tsv_jack_report
+        tsv_fail "no recording through JACK"
+    fi
 }
 record before 1.5
 "$TSV_PROBE" impulse "$tsv_scratch/impulse.wav" $rate $rate $((rate / 2))
@@ -63,13 +74,22 @@ tsv_expect_echo "$tsv_scratch/before.wav" "$tsv_scratch/reference.wav"
     tsv_fail "$jalv shows ${shown_width}x$shown_height of the editor instead of ${editor_width}x$editor_height"
 
 # A click at the left end of the Mix bar sets Mix to 0: the output is the input alone.
+# The editor sends the change when its event loop runs: on a busy machine that can
+# take a moment, so the recording is repeated for a few seconds until it shows.
 xdotool mousemove --window "$editor_id" $mix_left_x $mix_row_y click 1
-sleep 0.5
-record after 1.5
-"$TSV_PROBE" echoes "$tsv_scratch/after.wav" | tee "$tsv_scratch/after.txt"
-grep -q '^L dry=[0-9]* echo=-1 .* dry_level=1.000000' "$tsv_scratch/after.txt" &&
-    grep -q '^R dry=[0-9]* echo=-1 .* dry_level=1.000000' "$tsv_scratch/after.txt" ||
-    tsv_fail "the click on the Mix slider did not set Mix to 0 (the echo is still there)"
+silenced=no
+for attempt in 1 2 3 4 5; do
+    sleep 0.3
+    record after 1.2
+    "$TSV_PROBE" echoes "$tsv_scratch/after.wav" > "$tsv_scratch/after.txt"
+    if grep -q '^L dry=[0-9]* echo=-1 .* dry_level=1.000000' "$tsv_scratch/after.txt" &&
+        grep -q '^R dry=[0-9]* echo=-1 .* dry_level=1.000000' "$tsv_scratch/after.txt"; then
+        silenced=yes
+        break
+    fi
+done
+cat "$tsv_scratch/after.txt"
+[ "$silenced" = yes ] || tsv_fail "the click on the Mix slider did not set Mix to 0 (the echo is still there)"
 
 # Several seconds in all, then quit as from a terminal: jalv closes its UI and the
 # plug-in and exits with status 0.

@@ -76,9 +76,16 @@ tsv_start_jack() {
     export JACK_DEFAULT_SERVER=tsv-host-test-$$-$RANDOM
     export JACK_NO_AUDIO_RESERVATION=1
     tsv_spawn jackd --no-realtime -d dummy -r "$rate" -p "$period" -C 2 -P 2 > "$tsv_scratch/jackd.log" 2>&1
+    tsv_jackd_pid=${tsv_pids[-1]}
     if ! jack_wait -w -t 10 > /dev/null 2>&1; then
         tsv_skip "jackd (dummy driver) cannot start: $(tail -1 "$tsv_scratch/jackd.log")"
     fi
+}
+
+# Why a JACK client failed: the server's state and the end of its log.
+tsv_jack_report() {
+    if kill -0 "$tsv_jackd_pid" 2> /dev/null; then echo "jackd is running"; else echo "jackd has ended"; fi
+    tail -5 "$tsv_scratch/jackd.log"
 }
 
 # Waits up to $2 seconds for a command to succeed.
