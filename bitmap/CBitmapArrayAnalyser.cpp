@@ -13,28 +13,47 @@ namespace vxfx {
 using pixel_math::trunc_int32;
 
 namespace {
+
 constexpr auto relaxed = std::memory_order_relaxed;
+
+
+// What the holder holds now; with its grey array when `with_grey` is set.
+std::unique_ptr<GreyImage> describe(IBitmapHelper& helper, bool with_grey) {
+    auto image = std::make_unique<GreyImage>();
+    image->has_image = helper.has_image();
+    image->width = image->has_image ? helper.get_width() : 0;
+    image->height = image->has_image ? helper.get_height() : 0;
+    if (!with_grey) return image;
+    image->grey_width = static_cast<std::int32_t>(image->width);
+    image->grey_height = static_cast<std::int32_t>(image->height);
+    const unsigned long size = image->width * image->height;
+    if (size > 0) {
+        image->values = std::make_unique_for_overwrite<float[]>(size);
+        helper.fill_float_array(image->values.get(), size);
+    }
+    return image;
 }
 
-CBitmapArrayAnalyser::CBitmapArrayAnalyser(std::string name, std::unique_ptr<IBitmapHelper> image_helper)
-    : id(std::move(name)), helper(std::move(image_helper)) {
+IBitmapHelper& checked(const std::unique_ptr<IBitmapHelper>& helper) {
     if (!helper) throw std::invalid_argument("CBitmapArrayAnalyser needs an image holder");
-    holder_has_image = helper->has_image();
-    holder_width = holder_has_image ? helper->get_width() : 0;
-    holder_height = holder_has_image ? helper->get_height() : 0;
+    return *helper;
 }
+
+}  // namespace
+
+CBitmapArrayAnalyser::CBitmapArrayAnalyser(std::string name, std::unique_ptr<IBitmapHelper> image_helper)
+    : id(std::move(name)), helper(std::move(image_helper)), image(describe(checked(helper), false)) {}
 
 CBitmapArrayAnalyser::~CBitmapArrayAnalyser() = default;
 
 void* CBitmapArrayAnalyser::get_device_bitmap() const { return helper->get_device_bitmap(); }
 const std::string& CBitmapArrayAnalyser::get_id() const { return id; }
-// The audio thread asks for the image and its size at every coefficient step while an
-// editor thread may be replacing the image in the holder. Every change of the image
-// passes through this analyser, so these answer what the holder held when it was
-// created or last changed, taken over under the lock that guards the grey array.
+// An editor thread may be replacing the image in the holder meanwhile. Every change
+// of the image passes through this analyser, so these answer what the holder held
+// when it was created or last changed, as published. The audio thread asks a Reading.
 bool CBitmapArrayAnalyser::has_image() const {
     boost::lock_guard<boost::mutex> lock(mutex);
-    return holder_has_image;
+    return image.latest().has_image;
 }
 
 void CBitmapArrayAnalyser::load_image(long* data, long number) {
@@ -55,11 +74,11 @@ void CBitmapArrayAnalyser::load_image_from_device_bitmap(void* bitmap) {
 void CBitmapArrayAnalyser::save_image_to_file(const std::string& path) { helper->save_image_to_file(path); }
 unsigned long CBitmapArrayAnalyser::get_width() const {
     boost::lock_guard<boost::mutex> lock(mutex);
-    return holder_width;
+    return image.latest().width;
 }
 unsigned long CBitmapArrayAnalyser::get_height() const {
     boost::lock_guard<boost::mutex> lock(mutex);
-    return holder_height;
+    return image.latest().height;
 }
 void CBitmapArrayAnalyser::fill_float_array(float* out, unsigned long size) { helper->fill_float_array(out, size); }
 
@@ -131,43 +150,41 @@ void CBitmapArrayAnalyser::set_bitmap_analysis(float value) { bitmap_analysis.st
 float CBitmapArrayAnalyser::get_bitmap_analysis() const { return bitmap_analysis.load(relaxed); }
 
 void CBitmapArrayAnalyser::read_array_line(float* out, unsigned long count, float position) {
-    boost::lock_guard<boost::mutex> lock(mutex);
-    if (!grey_array || grey_width <= 0 || grey_height <= 0) return;
-    const float p = (position >= 0.0f && position <= 1.0f) ? position : loop_index.load(relaxed);
+    Reading(*this).read_array_line(out, count, position);
+}
+
+void CBitmapArrayAnalyser::Reading::read_array_line(float* out, unsigned long count, float position) const noexcept {
+    const GreyImage& grey = *image_;
+    const std::int64_t grey_width = grey.grey_width;
+    const std::int64_t grey_height = grey.grey_height;
+    if (!grey.values || grey_width <= 0 || grey_height <= 0) return;
+    const CBitmapArrayAnalyser& a = analyser_;
+    const float p = (position >= 0.0f && position <= 1.0f) ? position : a.loop_index.load(relaxed);
     const float w = static_cast<float>(grey_width);
     const float h = static_cast<float>(grey_height);
-    const std::int64_t first = trunc_int32(loop_start.load(relaxed) * w);
-    const std::int64_t last = trunc_int32(w * loop_end.load(relaxed));
+    const std::int64_t first = trunc_int32(a.loop_start.load(relaxed) * w);
+    const std::int64_t last = trunc_int32(w * a.loop_end.load(relaxed));
     std::int64_t column = first + trunc_int32(static_cast<float>(last - first) * p);
     column = std::clamp<std::int64_t>(column, 0, grey_width - 1);
     std::int64_t row = 0;
-    if (bitmap_analysis.load(relaxed) < 0.5f) row = std::max<std::int64_t>(0, trunc_int32(std::floor(h * loop_y_offset.load(relaxed))));
+    if (a.bitmap_analysis.load(relaxed) < 0.5f) row = std::max<std::int64_t>(0, trunc_int32(std::floor(h * a.loop_y_offset.load(relaxed))));
     // count is compared as a signed value, as the height is.
-    const std::int64_t n = std::min(static_cast<std::int64_t>(count), std::int64_t{grey_height} - row);
+    const std::int64_t n = std::min(static_cast<std::int64_t>(count), grey_height - row);
     if (n <= 0) return;
-    std::copy_n(grey_array.get() + row + std::int64_t{grey_height} * column, n, out);
+    std::copy_n(grey.values.get() + row + grey_height * column, n, out);
 }
 
 void CBitmapArrayAnalyser::fill_grey_array() {
-    const bool present = helper->has_image();
-    const unsigned long width = present ? helper->get_width() : 0;
-    const unsigned long height = present ? helper->get_height() : 0;
-    const unsigned long size = width * height;
-    std::unique_ptr<float[]> fresh;
-    if (size > 0) {
-        fresh = std::make_unique_for_overwrite<float[]>(size);
-        helper->fill_float_array(fresh.get(), size);
-    }
+    // Built without the lock; only the swap and the bookkeeping take it.
+    std::unique_ptr<GreyImage> fresh = describe(*helper, true);
+    std::unique_ptr<GreyImage> previous;
     {
         boost::lock_guard<boost::mutex> lock(mutex);
-        holder_has_image = present;
-        holder_width = width;
-        holder_height = height;
-        grey_width = static_cast<std::int32_t>(width);
-        grey_height = static_cast<std::int32_t>(height);
-        grey_array.swap(fresh);
+        grey_width = fresh->grey_width;
+        grey_height = fresh->grey_height;
+        previous = image.publish(std::move(fresh));
     }
-    // The previous array is freed here, outside the lock.
+    // The previous image is freed here, on this thread and outside the lock.
 }
 
 std::int32_t CBitmapArrayAnalyser::get_grey_width() const {

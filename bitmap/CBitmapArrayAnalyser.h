@@ -10,11 +10,18 @@
 //   left->set_loop_index(0.5f);
 //   left->read_array_line(coefficients, 80, -1.0f);   // audio thread
 //
-// read_array_line takes only the analyser's mutex and allocates nothing. The rebuild
-// fills the new array before taking the mutex and swaps it in under it, so a reader
-// sees either the whole previous array or the whole new one. The loop values are
-// atomics with relaxed order: they may be set from any thread without the lock.
-// Image operations must not run concurrently with one another.
+// Threads. The audio thread reads the image's presence, its width and its lines
+// through a Reading (read_array_line makes one for a single line): it never waits,
+// locks, allocates or calls the system. Each rebuild makes a whole new GreyImage
+// (presence, size, grey array) without any lock, then takes the mutex, publishes it
+// by an atomic pointer swap (SnapshotSlot) and frees the previous one on its own
+// thread, once the audio thread can no longer be reading it; a Reading sees either
+// the whole previous image or the whole new one. The mutex serialises the rebuilds
+// and guards the answers for threads that may wait (has_image, get_width,
+// get_height, get_grey_width, get_grey_height). One thread at a time reads
+// through a Reading (the audio thread, or a single-threaded user). The loop values are atomics with relaxed order: they may be set
+// from any thread without the lock. Image operations must not run concurrently with
+// one another.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,8 +29,10 @@
 
 #include <boost/thread/mutex.hpp>
 
+#include "bitmap/GreyImage.h"
 #include "bitmap/IBitmapAnalyserInfo.h"
 #include "bitmap/IBitmapHelper.h"
+#include "bitmap/SnapshotSlot.h"
 
 namespace vxfx {
 
@@ -72,7 +81,23 @@ public:
     float get_bitmap_analysis() const override;
     // A column outside the image reads the nearest existing column, a negative row
     // offset the top row; a row offset at or below the bottom copies nothing.
+    // The reading thread's (see Reading); never waits.
     void read_array_line(float* out, unsigned long count, float position) override;
+
+    // The reading thread's view of one published image, for as long as it lives:
+    // what a coefficient step asks (presence, width, lines) all come from the same
+    // image. Never waits; one Reading at a time per analyser, never nested.
+    class Reading {
+    public:
+        explicit Reading(const CBitmapArrayAnalyser& analyser) noexcept : analyser_(analyser), image_(analyser.image) {}
+        bool has_image() const noexcept { return image_->has_image; }
+        unsigned long get_width() const noexcept { return image_->width; }
+        void read_array_line(float* out, unsigned long count, float position) const noexcept;
+
+    private:
+        const CBitmapArrayAnalyser& analyser_;
+        SnapshotSlot<GreyImage>::Reading image_;
+    };
 
     // Rebuilds the grey array from the holder's current image.
     virtual void fill_grey_array();
@@ -85,6 +110,7 @@ public:
     IBitmapHelper& image_helper() const { return *helper; }
 
 private:
+    // Serialises the rebuilds; guards the answers to threads that may wait.
     mutable boost::mutex mutex;
     std::string id;
     std::atomic<float> loop_start{0.0f};
@@ -93,11 +119,8 @@ private:
     std::atomic<float> loop_y_offset{0.0f};
     std::atomic<float> bitmap_analysis{0.0f};
     std::unique_ptr<IBitmapHelper> helper;
-    std::unique_ptr<float[]> grey_array;
-    // What the holder held at construction or at the last rebuild (guarded by mutex).
-    bool holder_has_image = false;
-    unsigned long holder_width = 0;
-    unsigned long holder_height = 0;
+    // What the holder held at construction or at the last rebuild, with its grey array.
+    SnapshotSlot<GreyImage> image;
 };
 
 }  // namespace vxfx

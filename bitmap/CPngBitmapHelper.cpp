@@ -97,7 +97,12 @@ std::string CPngBitmapHelper::get_image_base64(unsigned long& width, unsigned lo
 
 void CPngBitmapHelper::set_image_base64(const std::string& text, unsigned long, unsigned long) {
     // The image is replaced only by a PNG that reads completely; a text that does not
-    // decode to one leaves the current image in place.
+    // decode to one leaves the current image in place. A text longer than that of any
+    // bitmap within the size limits is refused unread: the program slots keep the text
+    // as given, and 32 of them must fit a preset bank.
+    if (text.size() > PngCodec::max_text_length())
+        throw png::error("bitmap text of " + std::to_string(text.size()) + " characters is longer than that of any "
+                         "bitmap within the size limits");
     image = PngCodec::read_bytes(base64::decode(text));
 }
 

@@ -9,10 +9,13 @@
 
 #include "bitmap/Base64.h"
 #include "bitmap/PngCodec.h"
+#include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
 #include "cli/ParameterArguments.h"
+#include "cli/TerminalText.h"
 #include "engine/EffectTessivar.h"
+#include "platform/files/OutputFile.h"
 #include "presets/BankFile.h"
 #include "presets/BankXmlReader.h"
 #include "presets/PresetException.h"
@@ -35,9 +38,12 @@ const char* const kUsage =
     "        --bitmap-right take a PNG file or a default image (#0, #1, ...); --set takes\n"
     "        a parameter name or index and a plain value, as `tessivar params` lists\n"
     "        them, and may be repeated. An existing FILE.xml is replaced only once the\n"
-    "        new bank has been written completely.\n"
+    "        new bank has been written completely (a link there is replaced, not\n"
+    "        followed) and keeps its permissions; \"-\", a FIFO or a device is written\n"
+    "        straight into.\n"
     "show    lists each preset of a bank: the slot it loads into, its name, a few of\n"
-    "        its values and the size of its bitmaps.\n"
+    "        its values and the size of its bitmaps. Control characters in the\n"
+    "        file's texts are shown escaped (\\x1B).\n"
     "\n"
     "examples:\n"
     "  tessivar bank export long.xml --set \"Delay L=0.75\" --set \"Feedback LL=0.6\"\n"
@@ -64,6 +70,7 @@ int run_export(const std::string& path, const std::vector<std::string>& settings
     effect.set_sample_rate(44100);
     effect.init(2);
     for (const auto& [channel, source] : bitmaps) {
+        BitmapArgument::check(source, channel == 0 ? "--bitmap-left" : "--bitmap-right");
         try {
             effect.set_bitmap_path(source.c_str(), channel);
         } catch (const std::exception& e) {
@@ -74,13 +81,15 @@ int run_export(const std::string& path, const std::vector<std::string>& settings
     for (const ParameterAssignment& a : ParameterArguments(effect).parse_all(settings))
         effect.set_parameter(a.index, a.value);
     with_bank_errors([&] { effect.export_to_xml(path, true); });
-    std::printf("wrote %s: %d presets\n", path.c_str(), vx::EffectTessivar::program_count);
+    std::fprintf(tsv::platform::OutputFile::names_standard_output(path) ? stderr : stdout, "wrote %s: %d presets\n",
+                 path.c_str(), vx::EffectTessivar::program_count);
     return 0;
 }
 
 std::string bitmap_summary(const std::string& text) {
     if (text.empty()) return "none (slot keeps its own)";
-    if (text.size() <= 3) return text[0] == '#' ? "default image " + text.substr(1) : "file " + text;
+    if (text.size() <= 3)
+        return text[0] == '#' ? "default image " + TerminalText::escape(text.substr(1)) : "file " + TerminalText::escape(text);
     try {
         auto image = vxfx::PngCodec::read_bytes(base64::decode(text));
         return std::to_string(image->get_width()) + "x" + std::to_string(image->get_height()) + " PNG";
@@ -91,7 +100,7 @@ std::string bitmap_summary(const std::string& text) {
 
 std::string value_of(const vx::GenericPreset& preset, const char* id) {
     const std::string* value = preset.find_attribute(id, "value");
-    return value ? *value : "-";
+    return value ? TerminalText::escape(*value) : "-";
 }
 
 int run_show(const std::string& path) {
@@ -102,8 +111,10 @@ int run_show(const std::string& path) {
     vx::EffectTessivar effect;
     effect.get_product_name(effect_name, sizeof effect_name);
 
-    std::printf("bank \"%s\" by \"%s\", modified \"%s\", %zu presets\n", bank->name.c_str(), bank->author.c_str(),
-                bank->modified.c_str(), bank->presets.size());
+    // Every text of the file is printed escaped: a shared bank must not drive the terminal.
+    std::printf("bank \"%s\" by \"%s\", modified \"%s\", %zu presets\n", TerminalText::escape(bank->name).c_str(),
+                TerminalText::escape(bank->author).c_str(), TerminalText::escape(bank->modified).c_str(),
+                bank->presets.size());
     const char* shown[] = {"Delay L", "Delay R", "Feedback LL", "Feedback RR", "Mix", "Out"};
     std::printf("%-4s  %-24s", "slot", "name");
     for (const char* id : shown) std::printf("  %-11s", id);
@@ -112,12 +123,12 @@ int run_show(const std::string& path) {
         const vx::GenericPreset& preset = *bank->presets[i];
         std::string slot = std::to_string(i);
         if (i >= std::size_t(vx::EffectTessivar::program_count)) slot = "-";
-        std::string name = preset.name.substr(0, vx::PresetExchange::name_length_read);
+        std::string name = TerminalText::escape(preset.name.substr(0, vx::PresetExchange::name_length_read));
         std::printf("%-4s  %-24s", slot.c_str(), name.c_str());
         for (const char* id : shown) std::printf("  %-11s", value_of(preset, id).c_str());
         std::printf("  %-26s  %s", bitmap_summary(preset.attribute_or_empty("Bitmap L", "base64")).c_str(),
                     bitmap_summary(preset.attribute_or_empty("Bitmap R", "base64")).c_str());
-        if (preset.plugin != effect_name) std::printf("  (not loaded: a preset of \"%s\")", preset.plugin.c_str());
+        if (preset.plugin != effect_name) std::printf("  (not loaded: a preset of \"%s\")", TerminalText::escape(preset.plugin).c_str());
         else if (slot == "-") std::printf("  (not loaded: beyond the 16 slots)");
         std::printf("\n");
     }

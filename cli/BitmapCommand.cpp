@@ -2,6 +2,7 @@
 //
 // This file also tells the bundle registry where the tool's resources are, so that
 // every command of the tool finds the default images.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bitmap/BitmapOperations.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "cli/CommandRegistry.h"
@@ -45,27 +47,15 @@ const bool resources_registered = [] {
     return true;
 }();
 
-struct Operation {
-    int code;
-    std::string_view name;
-    bool generator;  // makes a new image rather than reshaping one
-    double mode;     // rand_mandelbrot's mode
-    std::string_view summary;
-};
+using Operation = vxfx::BitmapOperation;
 
-constexpr Operation operations[] = {
-    {0, "mandelbrot", true, 0.0, "a random view of the Mandelbrot set, contrast-stretched"},
-    {1, "mandelbrot2", true, 1.0, "the damped Mandelbrot step with mode 1 (set --mode for others)"},
-    {2, "random", true, 0.0, "grey noise, normal with deviation 2 wrapped over the byte"},
-    {50, "difference", false, 0.0, "vertical grey differences, 0.5 meaning no change"},
-    {51, "abs-difference", false, 0.0, "absolute vertical grey differences"},
-    {52, "normalize", false, 0.0, "contrast stretch of the grey values over the image"},
-    {53, "normalize-columns", false, 0.0, "contrast stretch of each column on its own"},
-    {54, "invert", false, 0.0, "every component c becomes 255 - c"},
-    {100, "flip-vertical", false, 0.0, "mirror the lower half onto the upper half"},
-    {101, "flip-horizontal", false, 0.0, "mirror the right half onto the left half"},
-    {102, "rotate", false, 0.0, "transpose: the top row becomes the left column"},
-};
+// The operations in the order of their codes, as the help lists them.
+std::vector<const Operation*> operations_by_code() {
+    std::vector<const Operation*> ops;
+    for (const Operation& op : vxfx::kBitmapOperations) ops.push_back(&op);
+    std::sort(ops.begin(), ops.end(), [](const Operation* a, const Operation* b) { return a->code < b->code; });
+    return ops;
+}
 
 std::string usage_text() {
     std::string text =
@@ -73,10 +63,10 @@ std::string usage_text() {
         "\n"
         "Runs one bitmap operation and writes the result as an 8-bit RGB PNG. OPERATION is\n"
         "a name or an operation code:\n\n";
-    for (const auto& op : operations) {
+    for (const Operation* op : operations_by_code()) {
         char line[160];
-        std::snprintf(line, sizeof line, "  %3d  %-18s %.*s\n", op.code, std::string(op.name).c_str(),
-                      static_cast<int>(op.summary.size()), op.summary.data());
+        std::snprintf(line, sizeof line, "  %3d  %-18s %.*s\n", op->code, std::string(op->name).c_str(),
+                      static_cast<int>(op->summary.size()), op->summary.data());
         text += line;
     }
     text +=
@@ -85,8 +75,12 @@ std::string usage_text() {
         "otherwise on a new image of --size. The other operations need an input: INPUT or\n"
         "--default.\n"
         "\n"
+        "An existing OUTPUT.png is replaced only once the new image is complete; \"-\"\n"
+        "writes the PNG to standard output.\n"
+        "\n"
         "options:\n"
-        "  --size WxH      size of a new image (default 256x256, at most 16384 per side)\n"
+        "  --size WxH      size of a new image (default 256x256, at most 16384 per side\n"
+        "                  and 2000000 pixels in all, as every reader of bitmaps takes)\n"
         "  --seed N        seed of the random source (0 to 4294967295), for reproducible\n"
         "                  images; without it every run draws differently\n"
         "  --mode M        mode of the Mandelbrot operations (above 0: the damped variant)\n"
@@ -103,7 +97,7 @@ const Operation& find_operation(std::string_view word) {
     int code = -1;
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), code);
     const bool numeric = error == std::errc() && end == word.data() + word.size();
-    for (const auto& op : operations)
+    for (const auto& op : vxfx::kBitmapOperations)
         if (numeric ? op.code == code : op.name == word) return op;
     throw std::runtime_error("unknown operation '" + std::string(word) + "' (see tessivar bitmap --help)");
 }
@@ -122,8 +116,11 @@ std::pair<unsigned long, unsigned long> parse_size(std::string_view text) {
     if (x == std::string_view::npos) throw std::runtime_error("invalid size '" + std::string(text) + "' (use WxH)");
     const auto width = parse_number<unsigned long>(text.substr(0, x), "width");
     const auto height = parse_number<unsigned long>(text.substr(x + 1), "height");
-    if (width == 0 || height == 0 || width > vxfx::PngCodec::max_side || height > vxfx::PngCodec::max_side)
-        throw std::runtime_error("size " + std::string(text) + " out of range (1 to 16384 per side)");
+    if (width == 0 || height == 0 || width > vxfx::PngCodec::max_side || height > vxfx::PngCodec::max_side ||
+        std::uint64_t{width} * height > vxfx::PngCodec::max_pixels)
+        throw std::runtime_error("size " + std::string(text) + " out of range (1 to " +
+                                 std::to_string(vxfx::PngCodec::max_side) + " per side, at most " +
+                                 std::to_string(vxfx::PngCodec::max_pixels) + " pixels)");
     return {width, height};
 }
 
@@ -138,9 +135,10 @@ double parse_mode(std::string_view text) {
 }
 
 void run_operation(vxfx::CPngBitmapHelper& helper, const Operation& op, double mode) {
+    namespace code = vxfx::bitmap_operation;
     switch (op.code) {
-        case 0:
-        case 1: {
+        case code::mandelbrot:
+        case code::mandelbrot2: {
             helper.rand_mandelbrot(mode);
             if (!helper.is_dirty())
                 throw std::runtime_error("no Mandelbrot view with enough detail found for an image of " +
@@ -148,15 +146,15 @@ void run_operation(vxfx::CPngBitmapHelper& helper, const Operation& op, double m
                                          std::to_string(helper.get_height()) + " pixels");
             break;
         }
-        case 2: helper.randomize(1.0); break;
-        case 50: helper.column_differences(false); break;
-        case 51: helper.column_differences(true); break;
-        case 52: helper.normalize(false); break;
-        case 53: helper.normalize(true); break;
-        case 54: helper.invert(); break;
-        case 100: helper.flip(true); break;
-        case 101: helper.flip(false); break;
-        case 102: helper.rotate_90deg(true); break;
+        case code::random: helper.randomize(1.0); break;
+        case code::difference: helper.column_differences(false); break;
+        case code::abs_difference: helper.column_differences(true); break;
+        case code::normalize: helper.normalize(false); break;
+        case code::normalize_columns: helper.normalize(true); break;
+        case code::invert: helper.invert(); break;
+        case code::flip_vertical: helper.flip(true); break;
+        case code::flip_horizontal: helper.flip(false); break;
+        case code::rotate: helper.rotate_90deg(true); break;
     }
 }
 
@@ -193,7 +191,7 @@ int run_bitmap(std::span<const std::string> args) {
     const bool has_input = files == 2;
     if (has_input && default_image) throw std::runtime_error("give either INPUT or --default, not both");
     if ((has_input || default_image) && size) throw std::runtime_error("--size applies to new images only");
-    if (!op.generator && !has_input && !default_image)
+    if (!(op.group == vxfx::BitmapOperationGroup::Generator) && !has_input && !default_image)
         throw std::runtime_error(std::string(op.name) + " needs an input image (INPUT.png or --default N)");
 
     vxfx::CPngBitmapHelper helper;

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "cli/BankProgram.h"
 #include "cli/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
+#include "platform/files/RegularFile.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
@@ -17,10 +19,13 @@ namespace {
 // A default image reference: '#' and at most two more characters.
 bool is_default_image(const std::string& path) { return !path.empty() && path[0] == '#' && path.size() < 4; }
 
+// Only regular files: a FIFO or a device would make the load wait.
 void require_readable(const std::string& path, const std::string& what) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) throw std::runtime_error("cannot read " + what + " '" + path + "': " + std::strerror(errno));
-    std::fclose(file);
+    try {
+        tsv::platform::RegularFile::check_readable(path);
+    } catch (const tsv::platform::RegularFile::Error& e) {
+        throw std::runtime_error("cannot read " + what + " '" + path + "': it " + e.what());
+    }
 }
 
 }  // namespace
@@ -35,7 +40,7 @@ ComponentRenderer::ComponentRenderer(const EffectSetup& setup)
     check(host_.initialize(), "initialising the Tessivar component");
 
     if (setup.bank_path) load_bank(*setup.bank_path);
-    if (setup.program) effect().set_program(*setup.program);
+    if (setup.program) run_bank_program(effect(), *setup.bank_path, *setup.program);
     // The import and the program change the effect's values behind the host's
     // back; publish them, or the first render call would overwrite them.
     if (setup.bank_path || setup.program) publish_effect_values();
@@ -75,10 +80,9 @@ vx::EffectTessivar& ComponentRenderer::effect() {
 
 void ComponentRenderer::load_bank(const std::string& path) {
     require_readable(path, "preset bank");
-    const au::OSStatus status = host_.set_property(kPropertyImportBank, au::kAudioUnitScope_Global, 0, path.c_str(),
-                                                   static_cast<std::uint32_t>(path.size() + 1));
-    if (status != au::noErr)
-        throw std::runtime_error("cannot load preset bank '" + path + "': not a readable preset bank file");
+    // The import the component runs for its import property, called here directly so
+    // that the reason of a failure (which preset, which bitmap) reaches the user.
+    import_bank(effect(), path);
 }
 
 void ComponentRenderer::load_bitmap(const std::string& path, int channel) {

@@ -2,10 +2,10 @@
 // Renders through the plug-in component, as an audio host does: the component is
 // opened through its entry function, given its stream formats, host callbacks
 // (beat and tempo, musical time) and parameters, and every block goes through its
-// render call and kernel. The preset bank and the bitmaps are loaded through the
-// component's properties; a program is applied the way the editor does it,
-// through the effect object the component hands out, after which the effect's
-// values are published to the component's parameters.
+// render call and kernel. The bitmaps are loaded through the component's
+// properties; the preset bank and a program are applied the way the editor does
+// it, through the effect object the component hands out (so that a failure says
+// why), after which the effect's values are published to the component's parameters.
 #include <string>
 #include <vector>
 

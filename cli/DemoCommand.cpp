@@ -24,7 +24,8 @@ const char* const kUsage =
     "eighth on the left, a quarter note on the right and cross feedback between\n"
     "the channels; the left loop filter steps through default image 2 every 50 ms,\n"
     "so its echoes change colour as they repeat. Prints the length and peak level\n"
-    "of the result.\n"
+    "of the result. OUT may be \"-\" (standard output), a FIFO or a device, as for\n"
+    "tessivar render.\n"
     "\n"
     "example:\n"
     "  tessivar demo demo.wav\n";
@@ -64,7 +65,7 @@ int run_demo(std::span<const std::string> args) {
     };
     const auto tail = static_cast<std::int64_t>(kTailSeconds * DemoSignal::kSampleRate);
     const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, signal.frames(), tail, out);
-    std::printf("%s\n", summary.line().c_str());
+    summary.print();
     return 0;
 }
 

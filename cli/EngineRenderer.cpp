@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "cli/BankProgram.h"
 #include "cli/ParameterArguments.h"
 
 namespace tsv::cli {
@@ -13,8 +14,8 @@ EngineRenderer::EngineRenderer(const EffectSetup& setup)
     vx::EffectTessivar& fx = *effect_;
     fx.set_sample_rate(static_cast<unsigned long>(setup.sample_rate));
     fx.init(2);
-    if (setup.bank_path) fx.import_from_xml(*setup.bank_path);
-    if (setup.program) fx.set_program(*setup.program);
+    if (setup.bank_path) import_bank(fx, *setup.bank_path);
+    if (setup.program) run_bank_program(fx, *setup.bank_path, *setup.program);
     if (setup.bitmap_left) fx.set_bitmap_path(setup.bitmap_left->c_str(), 0);
     if (setup.bitmap_right) fx.set_bitmap_path(setup.bitmap_right->c_str(), 1);
     const ParameterArguments parser(fx);

@@ -32,6 +32,12 @@ void ProgressBar::finish() {
     finished_ = true;
 }
 
+void ProgressBar::break_line() {
+    if (!visible_ || finished_ || shown_ < 0) return;
+    std::fputc('\n', stderr);
+    shown_ = -1;
+}
+
 void ProgressBar::draw(int percent) {
     shown_ = percent;
     const int filled = percent * kWidth / 100;

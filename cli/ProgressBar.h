@@ -16,6 +16,9 @@ public:
 
     void update(std::int64_t done);
     void finish();
+    // Ends the bar's line so that other lines can be written below it; the next
+    // update draws the bar again.
+    void break_line();
 
     bool visible() const { return visible_; }
 

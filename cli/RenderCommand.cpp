@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
 #include "cli/EffectSetup.h"
 #include "cli/FileRenderJob.h"
 #include "cli/NumberText.h"
 #include "cli/OptionCursor.h"
 #include "cli/SoundFile.h"
+#include "engine/SampleRateRange.h"
 
 namespace {
 
@@ -21,8 +23,9 @@ const char* const kUsage =
     "usage: tessivar render IN OUT [options]\n"
     "\n"
     "Renders the audio file IN through the Tessivar delay and writes OUT, a stereo\n"
-    "32-bit float WAV file at IN's sample rate. IN is mono or stereo, in any format\n"
-    "libsndfile reads (WAV, FLAC, AIFF, ...); a mono file feeds both channels. The\n"
+    "32-bit float WAV file at IN's sample rate (RF64 when it exceeds 4 GiB). IN is\n"
+    "mono or stereo, at 8000 to 768000 Hz, in any format libsndfile reads (WAV,\n"
+    "FLAC, AIFF, ...); a mono file feeds both channels. The\n"
     "effect runs inside its plug-in component, driven as an audio host drives it:\n"
     "block after block, with a transport playing from the start of IN.\n"
     "\n"
@@ -51,7 +54,12 @@ const char* const kUsage =
     "  --program N            with --bank: run slot N (0-15) of the bank\n"
     "\n"
     "They are applied in this order: bank, program, bitmaps, then every --set.\n"
-    "OUT appears only when the render succeeded; an existing OUT is replaced.\n"
+    "OUT appears only when the render succeeded; an existing OUT is replaced (a\n"
+    "link there too, not what it points to) and keeps its permissions. OUT may be\n"
+    "\"-\" (standard output), a FIFO or a device such as /dev/null: the file is then\n"
+    "written into it as a stream, and the summary line goes to standard error.\n"
+    "Ctrl-C (SIGINT), SIGTERM and SIGHUP remove the unfinished file; the exit\n"
+    "status is then 130, 143 or 129.\n"
     "On a terminal a progress bar is shown on standard error.\n"
     "\n"
     "examples:\n"
@@ -102,13 +110,20 @@ int run_render(std::span<const std::string> args) {
                                                   : "expected IN and OUT, got " + std::to_string(files.size()) +
                                                         " file names (see tessivar render --help)");
     if (setup.program && !setup.bank_path) throw std::runtime_error("--program needs --bank");
-    for (const auto* bitmap : {&setup.bitmap_left, &setup.bitmap_right})
-        if (*bitmap && (*bitmap)->empty()) throw std::runtime_error("--bitmap-left/--bitmap-right: empty path");
+    if (setup.bitmap_left) BitmapArgument::check(*setup.bitmap_left, "--bitmap-left");
+    if (setup.bitmap_right) BitmapArgument::check(*setup.bitmap_right, "--bitmap-right");
 
     SoundFile input = SoundFile::open_read(files[0]);
     if (input.channels() < 1 || input.channels() > 2)
         throw std::runtime_error("'" + files[0] + "' has " + std::to_string(input.channels()) +
                                  " channels; expected mono or stereo");
+    if (!vx::SampleRateRange::contains(input.sample_rate())) {
+        char range[96];
+        std::snprintf(range, sizeof range, "; the effect runs at %g to %g Hz", vx::SampleRateRange::lowest,
+                      vx::SampleRateRange::highest);
+        throw std::runtime_error("'" + files[0] + "' has a sample rate of " + std::to_string(input.sample_rate()) +
+                                 " Hz" + range);
+    }
     setup.sample_rate = input.sample_rate();
     const std::int64_t tail_frames = std::llround(tail_seconds * setup.sample_rate);
 
@@ -123,7 +138,7 @@ int run_render(std::span<const std::string> args) {
         return got;
     };
     const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, input.frames(), tail_frames, files[1]);
-    std::printf("%s\n", summary.line().c_str());
+    summary.print();
     return 0;
 }
 

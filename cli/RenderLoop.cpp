@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "cli/DiagnosticLines.h"
+
 namespace tsv::cli {
 
 RenderLoop::RenderLoop(BlockRenderer& renderer, int block) : renderer_(renderer), block_(block) {}
@@ -14,6 +16,14 @@ RenderLoop::Result RenderLoop::run(const Source& source, std::int64_t tail_frame
     std::vector<float> in_left(n), in_right(n), out_left(n), out_right(n);
     const float* inputs[2] = {in_left.data(), in_right.data()};
     float* outputs[2] = {out_left.data(), out_right.data()};
+
+    // The effect's diagnostic lines are written between blocks, on this thread.
+    const auto flush_lines = [progress] {
+        DiagnosticLines::flush([progress] {
+            if (progress) progress->break_line();
+        });
+    };
+    flush_lines();
 
     Result result;
     bool source_open = true;
@@ -32,6 +42,7 @@ RenderLoop::Result RenderLoop::run(const Source& source, std::int64_t tail_frame
         if (frames == 0) break;
 
         renderer_.render(inputs, outputs, static_cast<int>(frames));
+        flush_lines();
         for (std::int64_t i = 0; i < frames; ++i) {
             for (float v : {out_left[static_cast<std::size_t>(i)], out_right[static_cast<std::size_t>(i)]}) {
                 if (!std::isfinite(v)) result.finite = false;

@@ -2,7 +2,8 @@
 // Runs a signal through a BlockRenderer in host-sized blocks: the source's frames
 // followed by `tail_frames` of silence (so echoes ring out), cut into blocks of
 // `block` frames (the last one may be shorter). Every output block goes to the
-// sink as it is rendered.
+// sink as it is rendered. Between blocks the effect's diagnostic lines are
+// written (DiagnosticLines).
 #include <cstdint>
 #include <functional>
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "cli/WavHeader.h"
+
 namespace tsv::cli {
 
 SoundFile::SoundFile(std::string path, SNDFILE* file, const SF_INFO& info, bool writable)
@@ -30,6 +32,20 @@ SoundFile SoundFile::create(const std::string& path, int sample_rate, int channe
     return SoundFile(path, file, info, true);
 }
 
+SoundFile SoundFile::create_float_output(int descriptor, const std::string& name, int sample_rate, int channels,
+                                         std::int64_t planned_frames) {
+    const bool rf64 = WavHeader::needs_rf64(planned_frames, channels);
+    SF_INFO info{};
+    info.samplerate = sample_rate;
+    info.channels = channels;
+    info.format = (rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (!file) throw std::runtime_error("cannot write '" + name + "': " + sf_strerror(nullptr));
+    SoundFile result(name, file, info, true);
+    if (!rf64) result.frame_limit_ = WavHeader::max_wav_frames(channels);
+    return result;
+}
+
 std::int64_t SoundFile::read(float* interleaved, std::int64_t frames) {
     const sf_count_t got = sf_readf_float(file_.get(), interleaved, frames);
     if (got < frames && sf_error(file_.get()) != SF_ERR_NO_ERROR)
@@ -38,6 +54,9 @@ std::int64_t SoundFile::read(float* interleaved, std::int64_t frames) {
 }
 
 void SoundFile::write(const float* interleaved, std::int64_t frames) {
+    if (frame_limit_ >= 0 && frames > frame_limit_ - written_)
+        throw std::runtime_error("cannot write '" + path_ + "': longer than a WAV file can hold");
+    written_ += frames;
     if (sf_writef_float(file_.get(), interleaved, frames) != frames)
         throw std::runtime_error("cannot write '" + path_ + "': " + sf_strerror(file_.get()));
 }

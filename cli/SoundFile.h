@@ -18,6 +18,12 @@ public:
     static SoundFile create(const std::string& path, int sample_rate, int channels, int format);
     // Creates (or truncates) a 32-bit float WAV file.
     static SoundFile create_float_wav(const std::string& path, int sample_rate, int channels);
+    // A 32-bit float file written into an open, seekable descriptor (not closed here), for
+    // an output that will hold `planned_frames`: WAV, or RF64 when WAV cannot hold that
+    // many (WavHeader). Messages name `name`. Writing more than a WAV holds is an error,
+    // never a file with wrapped size fields.
+    static SoundFile create_float_output(int descriptor, const std::string& name, int sample_rate, int channels,
+                                         std::int64_t planned_frames);
 
     const std::string& path() const { return path_; }
     int sample_rate() const { return info_.samplerate; }
@@ -43,6 +49,8 @@ private:
     std::unique_ptr<SNDFILE, Closer> file_;
     SF_INFO info_{};
     bool writable_ = false;
+    std::int64_t written_ = 0;
+    std::int64_t frame_limit_ = -1;  // -1: no limit
 };
 
 }  // namespace tsv::cli

@@ -7,12 +7,10 @@
 // the arrays in use and never allocates on the audio thread.
 
 #include "dsp/CUnitProcessorBase.h"
+#include "dsp/OrderChangeLog.h"
 
 #include <cmath>
 #include <cstdint>
-#include <charconv>
-#include <cstring>
-#include <unistd.h>
 #include <memory>
 
 namespace usp {
@@ -84,24 +82,6 @@ void CUnitWarpedLatticeBase<T, MaxOrder>::allocateState()
     stateB = p + 3 * kArrayLength;
 }
 
-// The order-change line goes straight to the standard error descriptor from a stack
-// buffer: the order can change at a coefficient step on the audio thread, where a
-// stream (with its lock and buffer) must not be used.
-inline void reportOrderChange(long n)
-{
-    static constexpr char prefix[] = "UnitWarpedLattice::SetOrder(";
-    char line[64];
-    std::size_t len = sizeof(prefix) - 1;
-    std::memcpy(line, prefix, len);
-    auto [end, ec] = std::to_chars(line + len, line + sizeof(line) - 2, n);
-    (void)ec;
-    len = static_cast<std::size_t>(end - line);
-    line[len++] = ')';
-    line[len++] = '\n';
-    ssize_t written = ::write(STDERR_FILENO, line, len);
-    (void)written;
-}
-
 template <typename T, long MaxOrder>
 void CUnitWarpedLatticeBase<T, MaxOrder>::setOrder(long n)
 {
@@ -115,7 +95,9 @@ void CUnitWarpedLatticeBase<T, MaxOrder>::setOrder(long n)
     if (clamped == order)
         return;
 
-    reportOrderChange(n);
+    // Only recorded here, also on the audio thread: a thread that may wait writes
+    // the line later (OrderChangeLog).
+    OrderChangeLog::instance().record(n);
 
     if (!stateBlock)
         allocateState();

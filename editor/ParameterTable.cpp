@@ -1,105 +1,152 @@
 #include "editor/ParameterTable.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
+
+#include "engine/ParameterNotes.h"
+#include "presets/ProgramTessivar.h"
 
 namespace tsv::editor {
 
 namespace {
 
-constexpr float kTiny = 1e-8f;
 
-// Name, unit code, lowest and highest value of each of the effect's 55 parameters,
-// by index (the plug-in's control ports 0 to 54).
-constexpr ParameterTable::Entry kEntries[ParameterTable::kCount] = {
-    {"Pre Delay L", 4, 0.0f, 4.0f},
-    {"Pre Delay R", 4, 0.0f, 4.0f},
-    {"Delay L", 4, 0.0f, 4.0f},
-    {"Delay R", 4, 0.0f, 4.0f},
-    {"Reverse L", 2, 0.0f, 1.0f},
-    {"Reverse R", 2, 0.0f, 1.0f},
-    {"Feedback LL", 14, -1.0f, 1.0f},
-    {"Feedback LR", 14, -1.0f, 1.0f},
-    {"Feedback RL", 14, -1.0f, 1.0f},
-    {"Feedback RR", 14, -1.0f, 1.0f},
-    {"Warp L", 26, kTiny, 1.0f},
-    {"Warp R", 26, kTiny, 1.0f},
-    {"Resonance L", 14, kTiny, 1.0f},
-    {"Resonance R", 14, kTiny, 1.0f},
-    {"Cutoff L", 14, kTiny, 1.0f},
-    {"Cutoff R", 14, kTiny, 1.0f},
-    {"Threshold L", 13, -60.0f, 0.0f},
-    {"Ratio L", 25, 1.0f, 1000.0f},
-    {"Attack L", 4, 0.0f, 1.0f},
-    {"unknwn", 26, 0.0f, 1.0f},
-    {"Release L", 4, 0.0f, 1.0f},
-    {"Threshold R", 13, -60.0f, 0.0f},
-    {"Ratio R", 25, 1.0f, 1000.0f},
-    {"Attack R", 4, 0.0f, 1.0f},
-    {"unknwn", 26, 0.0f, 1.0f},
-    {"Release R", 4, 0.0f, 1.0f},
-    {"Sat L", 14, kTiny, 1.0f},
-    {"Sat R", 14, kTiny, 1.0f},
-    {"unknwn", 26, 0.0f, 1.0f},
-    {"Bmp Lp Start L", 14, 0.0f, 1.0f},
-    {"Bmp Lp End L", 14, 0.0f, 1.0f},
-    {"Bmp Y Off L", 14, 0.0f, 1.0f},
-    {"Bmp Lp Idx L", 14, 0.0f, 1.0f},
-    {"unknwn", 26, 0.0f, 1.0f},
-    {"Bmp Lp Start R", 14, 0.0f, 1.0f},
-    {"Bmp Lp End R", 14, 0.0f, 1.0f},
-    {"Bmp Y Off R", 14, 0.0f, 1.0f},
-    {"Bmp Lp Idx R", 14, 0.0f, 1.0f},
-    {"Bmp Anl Type L", 1, 0.0f, 2.0f},
-    {"Bmp Anl Type R", 1, 0.0f, 2.0f},
-    {"Filter Src L", 1, 0.0f, 2.0f},
-    {"Filter Src R", 1, 0.0f, 3.0f},
-    {"Filter Order", 1, 2.0f, 80.0f},
-    {"Step Time", 4, 0.0f, 4.0f},
-    {"Time Constant", 26, 0.0f, 1.0f},
-    {"Mix", 14, 0.0f, 1.0f},
-    {"Out", 17, 0.0f, 1.0f},
-    {"unknwn", 26, 0.0f, 1.0f},
-    {"unknwn", 26, 0.0f, 1.0f},
-    {"Sync Delay", 2, 0.0f, 1.0f},
-    {"Sync Scan", 2, 0.0f, 1.0f},
-    {"Oversample", 2, 0.0f, 1.0f},
-    {"Fadeout", 4, 0.0f, 4.0f},
-    {"Anal Warp L", 14, kTiny, 1.0f},
-    {"Anal Warp R", 14, kTiny, 1.0f},
-};
+std::string lower(std::string_view s) {
+    std::string out;
+    for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string trimmed(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
 
 }  // namespace
 
-const ParameterTable::Entry* ParameterTable::entry(int index) {
-    if (index < 0 || index >= kCount) return nullptr;
-    return &kEntries[index];
+const vx::ParameterSpec* ParameterTable::spec(int index) { return vx::parameter_spec(index); }
+
+vx::ParameterKind ParameterTable::kind(int index) {
+    const vx::ParameterSpec* s = spec(index);
+    return s ? s->kind : vx::ParameterKind::Hidden;
 }
 
-bool ParameterTable::isContinuous(int index) {
-    const Entry* e = entry(index);
-    if (e == nullptr) return false;
-    return e->unit != kUnitIndexed && e->unit != kUnitBoolean && std::string_view(e->name) != "unknwn";
+bool ParameterTable::isOffered(int index) { return spec(index) != nullptr && kind(index) != vx::ParameterKind::Hidden; }
+
+float ParameterTable::defaultValue(int index) {
+    if (spec(index) == nullptr) return 0.0f;
+    return clamp(index, vx::ProgramTessivar<float, int>::initial_values[index]);
 }
 
 float ParameterTable::clamp(int index, float value) {
-    const Entry* e = entry(index);
-    if (e == nullptr) return value;
-    if (value > e->max) return e->max;
-    if (value < e->min) return e->min;
+    const vx::ParameterSpec* s = spec(index);
+    if (s == nullptr) return value;
+    if (std::isnan(value)) return s->min;
+    switch (s->kind) {
+    case vx::ParameterKind::Toggle:
+    case vx::ParameterKind::Choice:
+    case vx::ParameterKind::Integer: value = std::floor(value + 0.5f); break;
+    default: break;
+    }
+    if (value > s->max) return s->max;
+    if (value < s->min) return s->min;
     return value;
 }
 
+std::string ParameterTable::unitText(int index) {
+    if (spec(index) == nullptr) return "";
+    // The notes' unit symbols; coefficients and ratios go without one after the number.
+    const char* unit = vx::ParameterNotes::of(index).unit;
+    if (unit == nullptr) return "";
+    const std::string_view u = unit;
+    return (u == "s" || u == "dB") ? std::string(u) : std::string();
+}
+
+static bool isRatio(int index) {
+    const char* unit = vx::ParameterNotes::of(index).unit;
+    return unit != nullptr && std::string_view(unit) == "ratio";
+}
+
+std::string ParameterTable::label(int index, int value) {
+    if (kind(index) != vx::ParameterKind::Choice) return "";
+    for (const vx::ScalePoint& p : vx::ParameterNotes::of(index).points)
+        if (static_cast<int>(p.value) == value) return p.label;
+    return "";
+}
+
+std::string ParameterTable::note(int index) {
+    if (spec(index) == nullptr) return "";
+    const char* comment = vx::ParameterNotes::of(index).comment;
+    return comment ? comment : "";
+}
+
 std::string ParameterTable::displayText(int index, float value) {
-    const Entry* e = entry(index);
+    const vx::ParameterSpec* s = spec(index);
     char buffer[64];
+    if (s != nullptr) {
+        switch (s->kind) {
+        case vx::ParameterKind::Toggle: return value > 0.5f ? "On" : "Off";
+        case vx::ParameterKind::Choice: {
+            const std::string text = label(index, static_cast<int>(std::floor(value + 0.5f)));
+            if (!text.empty()) return text;
+            break;
+        }
+        case vx::ParameterKind::Integer:
+            std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(std::floor(value + 0.5f)));
+            return buffer;
+        default: break;
+        }
+    }
     std::snprintf(buffer, sizeof buffer, "%0.2f", static_cast<double>(value));
     std::string text = buffer;
-    if (e != nullptr) {
-        if (e->unit == kUnitSeconds) text += " s";
-        else if (e->unit == kUnitDecibels) text += " dB";
-    }
+    if (s != nullptr && isRatio(index)) text += ":1";
+    const std::string unit = unitText(index);
+    if (!unit.empty()) text += " " + unit;
     return text;
+}
+
+std::string ParameterTable::describe(int index, float value) {
+    const vx::ParameterSpec* s = spec(index);
+    if (s == nullptr) return "";
+    return std::string(s->name) + ": " + displayText(index, value);
+}
+
+std::optional<float> ParameterTable::parse(int index, const std::string& typed) {
+    const vx::ParameterSpec* s = spec(index);
+    if (s == nullptr) return std::nullopt;
+    const std::string text = trimmed(typed);
+    if (text.empty()) return std::nullopt;
+    const std::string word = lower(text);
+    if (s->kind == vx::ParameterKind::Toggle) {
+        if (word == "on" || word == "yes" || word == "true") return 1.0f;
+        if (word == "off" || word == "no" || word == "false") return 0.0f;
+    }
+    if (s->kind == vx::ParameterKind::Choice) {
+        for (int v = static_cast<int>(s->min); v <= static_cast<int>(s->max); ++v) {
+            if (lower(label(index, v)) == word) return static_cast<float>(v);
+        }
+    }
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double number = std::strtod(begin, &end);
+    if (end == begin || !std::isfinite(number)) return std::nullopt;
+    std::string rest = lower(trimmed(std::string(end)));
+    double scale = 1.0;
+    if (unitText(index) == "s" && rest == "ms") {
+        scale = 0.001;
+        rest.clear();
+    } else if (isRatio(index) && rest == ":1") {
+        rest.clear();
+    } else if (!rest.empty() && rest == lower(unitText(index))) {
+        rest.clear();
+    }
+    if (!rest.empty()) return std::nullopt;
+    return static_cast<float>(number * scale);
 }
 
 }  // namespace tsv::editor

@@ -1,32 +1,43 @@
 #pragma once
-// The effect's parameters as the editor shows them: name, unit and range of each of
-// the 55 indices, the same as the engine's table (a test holds the two together).
+// The effect's parameters as the editor shows them. Names, units, ranges and kinds
+// are the engine's own table (engine/ParameterSpecs.h), the choices' labels, the units'
+// symbols and the one-line notes its notes (engine/ParameterNotes.h); the defaults are
+// the values of the engine's default program. This class only adds the editor's texts:
+// how a value reads with its unit, and how typed text becomes a value.
+#include <optional>
 #include <string>
+
+#include "engine/ParameterSpecs.h"
 
 namespace tsv::editor {
 
 class ParameterTable {
 public:
-    static constexpr int kCount = 55;
-    static constexpr int kUnitIndexed = 1;
-    static constexpr int kUnitBoolean = 2;
-    static constexpr int kUnitSeconds = 4;
-    static constexpr int kUnitDecibels = 13;
-
-    struct Entry {
-        const char* name;
-        int unit;
-        float min;
-        float max;
-    };
+    static constexpr int kCount = vx::kParameterCount;
 
     // Null for an index outside 0 to 54.
-    static const Entry* entry(int index);
-    // Parameters with a continuous range: neither indexed, boolean nor a filler.
-    static bool isContinuous(int index);
+    static const vx::ParameterSpec* spec(int index);
+    static vx::ParameterKind kind(int index);
+    // Offered in the editor: every kind but Hidden.
+    static bool isOffered(int index);
+    // The value a reset returns to: the default program's.
+    static float defaultValue(int index);
+    // Within the range; whole numbers for toggles, choices and integers.
     static float clamp(int index, float value);
-    // The value with two decimals and the unit ("0.25 s", "-45.00 dB").
+    // The unit as the editor writes it after a value ("s", "dB"), or an empty text.
+    static std::string unitText(int index);
+    // The value as shown: "0.25 s", "-45.00 dB", "On", "Bitmap L", "15".
     static std::string displayText(int index, float value);
+    // "Delay L: 0.25 s".
+    static std::string describe(int index, float value);
+    // The label of a choice's value, or an empty text.
+    static std::string label(int index, int value);
+    // What the parameter does, in one line (empty for an index outside 0 to 54).
+    static std::string note(int index);
+    // Typed text as a value in the parameter's unit: a number with an optional unit
+    // ("250 ms", "0.25 s", "-6 dB"), "on"/"off" for toggles, a label for choices. The
+    // result is not clamped; empty when the text is no value of this parameter.
+    static std::optional<float> parse(int index, const std::string& text);
 };
 
 }  // namespace tsv::editor

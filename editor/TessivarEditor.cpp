@@ -1,10 +1,19 @@
 #include "editor/TessivarEditor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
+#include "bitmap/BitmapOperations.h"
+#include "editor/BitmapDrop.h"
+#include "editor/ParameterGestures.h"
 #include "editor/ParameterTable.h"
+#include "editor/ParameterToggle.h"
+#include "editor/PopUpButton.h"
+#include "editor/ToolTipView.h"
+#include "editor/ValueEntryField.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/Button.h"
@@ -20,85 +29,217 @@ namespace tsv::editor {
 
 using ui::Rect;
 
+const char* const TessivarEditor::kLoopRegionHelp =
+    "Loop region: its width sets the scan's step, one column of the region per step,\n"
+    "so a pass takes as many steps as the region has columns (narrow: big jumps).\n"
+    "The scan itself runs across the whole image width and wraps around;\n"
+    "the line shows the scan position scaled into the region.\n"
+    "Height and vertical position do not change the sound (the top 80 rows are read).";
+
 namespace {
 
 constexpr double kMargin = 8.0;
 constexpr double kBitmapSide = 256.0;
-constexpr double kColumnLeft[2] = {kMargin, kMargin + kBitmapSide + kMargin};
-constexpr double kNameWidth = 96.0;
-constexpr double kBarWidth = 100.0;
-constexpr double kValueWidth = 60.0;
+constexpr double kGap = 12.0;
+constexpr double kSideWidth = 240.0;
+constexpr double kSideLeft[2] = {kMargin, TessivarEditor::kWidth - kMargin - kSideWidth};
+constexpr double kMiddleLeft = kMargin + kSideWidth + kGap;
+constexpr double kChannelLeft[2] = {kMiddleLeft, kMiddleLeft + kBitmapSide + kMargin};
+constexpr double kTop = TessivarEditor::kHeight - 40.0;   // below the program bar
 constexpr double kRowHeight = 16.0;
-constexpr double kRowPitch = 20.0;
+constexpr double kRowPitch = 21.0;
+constexpr double kHeaderPitch = 24.0;
+constexpr double kFilterPictureHeight = 96.0;
+constexpr double kMeterWidth = 40.0;
 
-// Slider rows: the left column's parameter and the right column's (-1: none).
-constexpr int kRows[][2] = {
-    {0, 1},   {2, 3},   {6, 9},   {7, 8},   {10, 11}, {12, 13}, {14, 15}, {16, 21},
-    {17, 22}, {18, 23}, {20, 25}, {26, 27}, {53, 54}, {43, 44}, {45, 46}, {52, -1},
-};
+// Side columns: name, bar, value.
+constexpr double kSideName = 80.0, kSideBar = 102.0, kSideValue = 58.0;
+// Channel columns under the bitmaps.
+constexpr double kChannelName = 86.0, kChannelBar = 112.0, kChannelValue = 58.0;
 
-struct Operation {
-    const char* action;
-    int code;
-};
-constexpr Operation kOperations[] = {
-    {"_generateMandelbrot:", 0}, {"_generateMandelbrot2:", 1}, {"_generateRandom:", 2},
-    {"_filterDifferences:", 50}, {"_filterAbsDifferences:", 51}, {"_filterNormalize:", 52},
-    {"_filterNormalizeColumns:", 53}, {"_filterInvert:", 54},     {"_geometryFlipV:", 100},
-    {"_geometryFlipH:", 101},    {"_geometryRotate:", 102},
-};
+constexpr const char* kChoiceMenuPrefix = "ChoiceMenu";
+
+int parseTrailingNumber(const std::string& text, std::string_view prefix) {
+    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return -1;
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str() + prefix.size(), &end, 10);
+    return (end != nullptr && *end == '\0') ? static_cast<int>(n) : -1;
+}
 
 }  // namespace
 
 TessivarEditor::TessivarEditor(ui::Window& window, EditorHost& host, ui::FileChooser& chooser,
                                std::function<void()> showAbout)
     : window_(window), host_(host), chooser_(chooser), showAbout_(std::move(showAbout)) {
+    for (int i = 0; i < kProgramCount; ++i) programNames_.push_back("Default");
     window_.setDelegate(this);
+    window_.setFileDropHandler([this](ui::Point p, const std::vector<std::string>& paths) { return dropFiles(p, paths); });
     build();
+    // Until the plug-in tells otherwise, every control shows the default sound.
+    for (int i = 0; i < ParameterTable::kCount; ++i) parameterChanged(i, ParameterTable::defaultValue(i));
 }
 
-TessivarEditor::~TessivarEditor() { window_.setDelegate(nullptr); }
+TessivarEditor::~TessivarEditor() {
+    window_.setFileDropHandler(nullptr);
+    window_.setDelegate(nullptr);
+}
+
+ui::View* TessivarEditor::content() const { return window_.contentView(); }
+
+Rect TessivarEditor::filterPictureFrame(int channel) {
+    const double x = kChannelLeft[channel != 0 ? 1 : 0];
+    const double y = kTop - kHeaderPitch - 18.0 - kBitmapSide - 6.0 - kFilterPictureHeight;
+    return Rect{x, y, kBitmapSide - kMeterWidth - 4.0, kFilterPictureHeight};
+}
+
+Rect TessivarEditor::meterFrame(int channel) {
+    const Rect f = filterPictureFrame(channel);
+    return Rect{f.maxX() + 4.0, f.minY(), kMeterWidth, f.height()};
+}
+
+void TessivarEditor::addSection(ui::View& content, double x, double& y, double width, const char* title) {
+    y -= kHeaderPitch;
+    auto* label = content.addSubview(std::make_unique<ui::Label>(Rect{x, y + 4.0, width, kRowHeight}, title));
+    label->setBold(true);
+    label->setTextColor(ui::Color{0.2, 0.35, 0.45, 1.0});
+    content.addSubview(std::make_unique<ui::ColorView>(Rect{x, y + 2.0, width, 1.0}, ui::Color{0.36, 0.6, 0.72, 0.6}));
+}
+
+void TessivarEditor::addSlider(ui::View& content, double x, double y, double nameWidth, double barWidth,
+                               double valueWidth, int index, const char* shortName) {
+    const vx::ParameterSpec* spec = ParameterTable::spec(index);
+    content.addSubview(std::make_unique<ui::Label>(Rect{x, y, nameWidth, kRowHeight}, shortName ? shortName : spec->name));
+    auto* bar = content.addSubview(std::make_unique<VXBarControl>(Rect{x + nameWidth, y, barWidth, kRowHeight}));
+    bar->setMinValue(spec->min);
+    bar->setMaxValue(spec->max);
+    bar->setIntegral(spec->kind == vx::ParameterKind::Integer);
+    bar->setTag(index);
+    bar->setTarget(this);
+    bar->setAction(ParameterGestures::kValueChanged);
+    bar->setContinuous(true);
+    auto* value = content.addSubview(std::make_unique<ui::Label>(Rect{x + nameWidth + barWidth, y, valueWidth, kRowHeight},
+                                                                 ParameterTable::displayText(index, spec->min)));
+    value->setAlignment(ui::Label::Alignment::Right);
+    sliders_.push_back(bar);
+    offered_[static_cast<std::size_t>(index)] = Offered{bar, value};
+}
+
+void TessivarEditor::addToggle(ui::View& content, double x, double y, double width, int index, const char* title) {
+    auto* toggle = content.addSubview(std::make_unique<ParameterToggle>(Rect{x, y - 1.0, width, kRowHeight + 2.0}, title));
+    toggle->setTag(index);
+    toggle->setTarget(this);
+    toggle->setAction(ParameterGestures::kValueChanged);
+    offered_[static_cast<std::size_t>(index)] = Offered{toggle, nullptr};
+}
+
+void TessivarEditor::addChoice(ui::View& content, double x, double y, double nameWidth, double width, int index,
+                               const char* name) {
+    const vx::ParameterSpec* spec = ParameterTable::spec(index);
+    content.addSubview(std::make_unique<ui::Label>(Rect{x, y, nameWidth, kRowHeight}, name));
+    auto* choice = content.addSubview(std::make_unique<PopUpButton>(
+        Rect{x + nameWidth, y - 1.0, width - nameWidth, kRowHeight + 2.0}, ParameterTable::displayText(index, spec->min),
+        [this, index]() { return choiceMenu(index); }));
+    choice->setStepRange(static_cast<int>(spec->min), static_cast<int>(spec->max));
+    choice->setTag(index);
+    choice->setTarget(this);
+    choice->setAction(ParameterGestures::kValueChanged);
+    offered_[static_cast<std::size_t>(index)] = Offered{choice, nullptr};
+}
 
 void TessivarEditor::build() {
     ui::View* content = window_.setContentView(
         std::make_unique<ui::ColorView>(Rect{0.0, 0.0, kWidth, kHeight}, ui::Color{0.92, 0.94, 0.95, 1.0}));
-    const double top = kHeight - kMargin;
+    buildProgramBar(*content);
 
-    const char* titles[2] = {"Bitmap L", "Bitmap R"};
-    for (int ch = 0; ch < 2; ++ch) {
-        auto* title = content->addSubview(std::make_unique<ui::Label>(Rect{kColumnLeft[ch], top - 16.0, kBitmapSide, 16.0}, titles[ch]));
-        title->setBold(true);
-        auto* clip = content->addSubview(
-            std::make_unique<ui::ClipView>(Rect{kColumnLeft[ch], top - 20.0 - kBitmapSide, kBitmapSide, kBitmapSide}));
-        loopers_[ch] = clip->setDocumentView(std::make_unique<VXBitmapLooper>(Rect{0.0, 0.0, kBitmapSide, kBitmapSide}));
-        loopers_[ch]->setChannel(ch);
-    }
-
-    double y = top - 20.0 - kBitmapSide - 12.0 - kRowHeight;
-    for (const auto& row : kRows) {
-        for (int col = 0; col < 2; ++col) {
-            const int index = row[col];
-            if (index < 0) continue;
-            const ParameterTable::Entry* e = ParameterTable::entry(index);
-            const double x = kColumnLeft[col];
-            content->addSubview(std::make_unique<ui::Label>(Rect{x, y, kNameWidth, kRowHeight}, e->name));
-            auto* bar = content->addSubview(std::make_unique<VXBarControl>(Rect{x + kNameWidth, y, kBarWidth, kRowHeight}));
-            bar->setMinValue(e->min);
-            bar->setMaxValue(e->max);
-            bar->setTag(index);
-            bar->setTarget(this);
-            bar->setAction("sliderChanged:");
-            bar->setContinuous(true);
-            auto* value = content->addSubview(std::make_unique<ui::Label>(
-                Rect{x + kNameWidth + kBarWidth, y, kValueWidth, kRowHeight}, ParameterTable::displayText(index, e->min)));
-            value->setAlignment(ui::Label::Alignment::Right);
-            sliders_.push_back(bar);
-            sliderOf_[static_cast<std::size_t>(index)] = bar;
-            valueLabelOf_[static_cast<std::size_t>(index)] = value;
+    // Left: input and pre-delay, delay and reverse.
+    {
+        const double x = kSideLeft[0];
+        double y = kTop;
+        addSection(*content, x, y, kSideWidth, "Input & pre-delay");
+        for (int index : {0, 1}) {
+            y -= kRowPitch;
+            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
         }
-        y -= kRowPitch;
+        addSection(*content, x, y, kSideWidth, "Delay & reverse");
+        for (int index : {2, 3}) {
+            y -= kRowPitch;
+            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
+        }
+        y -= kRowPitch + 2.0;
+        const double half = (kSideWidth - 6.0) * 0.5;
+        addToggle(*content, x, y, half, 4, "Reverse L");
+        addToggle(*content, x + half + 6.0, y, half, 5, "Reverse R");
+        y -= kRowPitch + 2.0;
+        addToggle(*content, x, y, half, 49, "Sync Delay");
     }
 
+    // Middle: the loop's filter, with both bitmaps.
+    {
+        double y = kTop;
+        addSection(*content, kMiddleLeft, y, 2.0 * kBitmapSide + kMargin, "Loop filter");
+        const char* titles[2] = {"Bitmap L", "Bitmap R"};
+        for (int ch = 0; ch < 2; ++ch) {
+            const double x = kChannelLeft[ch];
+            auto* title = content->addSubview(std::make_unique<ui::Label>(Rect{x, y - 18.0, kBitmapSide, 16.0}, titles[ch]));
+            title->setBold(true);
+            auto* clip = content->addSubview(
+                std::make_unique<ui::ClipView>(Rect{x, y - 20.0 - kBitmapSide, kBitmapSide, kBitmapSide}));
+            loopers_[ch] = clip->setDocumentView(std::make_unique<VXBitmapLooper>(Rect{0.0, 0.0, kBitmapSide, kBitmapSide}));
+            loopers_[ch]->setChannel(ch);
+            loopers_[ch]->setMenuExtension([this, ch](ui::Menu& menu) { appendDefaultImages(menu, ch); });
+        }
+        // Below each bitmap, room for the channel's filter picture and meters.
+        double row = filterPictureFrame(0).minY() - 6.0;
+        const int warp[2] = {10, 11}, resonance[2] = {12, 13}, source[2] = {40, 41};
+        const char* sourceName[2] = {"Source L", "Source R"};
+        row -= kRowPitch;
+        for (int ch = 0; ch < 2; ++ch)
+            addChoice(*content, kChannelLeft[ch], row, kChannelName, kBitmapSide, source[ch], sourceName[ch]);
+        row -= kRowPitch;
+        for (int ch = 0; ch < 2; ++ch)
+            addSlider(*content, kChannelLeft[ch], row, kChannelName, kChannelBar, kChannelValue, warp[ch]);
+        row -= kRowPitch;
+        for (int ch = 0; ch < 2; ++ch)
+            addSlider(*content, kChannelLeft[ch], row, kChannelName, kChannelBar, kChannelValue, resonance[ch]);
+        row -= kRowPitch;
+        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 42, "Order");
+        addSlider(*content, kChannelLeft[1], row, kChannelName, kChannelBar, kChannelValue, 43);
+        row -= kRowPitch;
+        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 44);
+        addToggle(*content, kChannelLeft[1], row, 120.0, 50, "Sync Scan");
+    }
+
+    // Right: dynamics and tone, the feedback matrix, the output.
+    {
+        const double x = kSideLeft[1];
+        double y = kTop;
+        addSection(*content, x, y, kSideWidth, "Dynamics & tone");
+        for (int index : {16, 21, 17, 22, 18, 23, 20, 25, 26, 27, 14, 15}) {
+            y -= kRowPitch;
+            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
+        }
+        addSection(*content, x, y, kSideWidth, "Feedback matrix");
+        for (int index : {6, 7, 8, 9}) {
+            y -= kRowPitch;
+            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
+        }
+        addSection(*content, x, y, kSideWidth, "Output");
+        for (int index : {45, 46}) {
+            y -= kRowPitch;
+            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
+        }
+    }
+
+    toolTip_ = content->addSubview(std::make_unique<ToolTipView>());
+}
+
+void TessivarEditor::buildProgramBar(ui::View& content) {
+    const double y = kHeight - kMargin - 22.0;
+    content.addSubview(std::make_unique<ui::Label>(Rect{kMargin, y + 3.0, 60.0, 16.0}, "Program"))->setBold(true);
+    programButton_ = content.addSubview(
+        std::make_unique<PopUpButton>(Rect{kMargin + 60.0, y, 200.0, 22.0}, "", [this]() { return programMenu(); }));
+    programButton_->setTag(-1);
+    refreshProgramTitle();
     struct ButtonSpec {
         const char* title;
         const char* action;
@@ -106,30 +247,113 @@ void TessivarEditor::build() {
     };
     const ButtonSpec buttons[] = {
         {"Export Bank...", "exportBank:", 100.0}, {"Import Bank...", "importBank:", 100.0}, {"About", "showAbout:", 60.0}};
-    double x = kMargin;
+    double x = kMargin + 60.0 + 200.0 + 12.0;
     for (const ButtonSpec& b : buttons) {
-        auto* button = content->addSubview(std::make_unique<ui::Button>(Rect{x, 10.0, b.width, 22.0}, b.title));
+        auto* button = content.addSubview(std::make_unique<ui::Button>(Rect{x, y, b.width, 22.0}, b.title));
         button->setTarget(this);
         button->setAction(b.action);
         x += b.width + 6.0;
     }
-    message_ = content->addSubview(std::make_unique<ui::Label>(Rect{x + 4.0, 10.0, kWidth - x - kMargin - 4.0, 22.0}, ""));
+    message_ = content.addSubview(std::make_unique<ui::Label>(Rect{x + 4.0, y, kWidth - x - kMargin - 4.0, 22.0}, ""));
     message_->setTextColor(ui::Color{0.2, 0.35, 0.45, 1.0});
 }
 
-VXBarControl* TessivarEditor::slider(int index) const {
-    if (index < 0 || index >= ParameterTable::kCount) return nullptr;
-    return sliderOf_[static_cast<std::size_t>(index)];
+void TessivarEditor::refreshProgramTitle() {
+    if (programButton_ == nullptr) return;
+    const std::string& name = programNames_[static_cast<std::size_t>(currentProgram_)];
+    programButton_->setTitle(std::to_string(currentProgram_) + ": " + name);
 }
+
+std::unique_ptr<ui::Menu> TessivarEditor::choiceMenu(int index) {
+    const vx::ParameterSpec* spec = ParameterTable::spec(index);
+    auto menu = std::make_unique<ui::Menu>(kChoiceMenuPrefix + std::to_string(index));
+    const ui::Control* c = control(index);
+    const int current = c ? static_cast<int>(std::lround(c->doubleValue())) : -1;
+    for (int v = static_cast<int>(spec->min); v <= static_cast<int>(spec->max); ++v) {
+        ui::MenuItem* item = menu->addItemWithTitle(ParameterTable::label(index, v), "choiceChosen:", "");
+        item->setTag(v);
+        item->setTarget(this);
+        item->setState(v == current);
+    }
+    return menu;
+}
+
+std::unique_ptr<ui::Menu> TessivarEditor::programMenu() {
+    auto menu = std::make_unique<ui::Menu>("ProgramMenu");
+    for (int slot = 0; slot < kProgramCount; ++slot) {
+        ui::MenuItem* item = menu->addItemWithTitle(
+            std::to_string(slot) + ": " + programNames_[static_cast<std::size_t>(slot)], "programChosen:", "");
+        item->setTag(slot);
+        item->setTarget(this);
+        item->setState(slot == currentProgram_);
+    }
+    menu->addItemWithTitle("Rename Current...", "programRename:", "")->setTarget(this);
+    ui::MenuItem* store = menu->addItemWithTitle("Store Current Sound Into", "", "");
+    auto slots = std::make_unique<ui::Menu>("StoreMenu");
+    for (int slot = 0; slot < kProgramCount; ++slot) {
+        ui::MenuItem* item = slots->addItemWithTitle(
+            std::to_string(slot) + ": " + programNames_[static_cast<std::size_t>(slot)], "programStore:", "");
+        item->setTag(slot);
+        item->setTarget(this);
+    }
+    menu->setSubmenuForItem(std::move(slots), store);
+    return menu;
+}
+
+void TessivarEditor::setDefaultImageFolder(const std::string& folder) {
+    defaults_.clear();
+    for (int n = 0; n < 100; ++n) {
+        std::string path = folder;
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += "default_" + std::to_string(n) + ".png";
+        std::unique_ptr<ui::Image> full = ui::Image::fromPngFile(path);
+        if (!full) {
+            if (n > 0) break;   // the images are numbered from 0 without gaps
+            continue;
+        }
+        constexpr int kThumb = 32;
+        std::shared_ptr<ui::Image> thumb = ui::Image::create(kThumb, kThumb);
+        if (thumb && full->width() > 0 && full->height() > 0) {
+            cairo_t* cr = cairo_create(thumb->surface());
+            cairo_scale(cr, static_cast<double>(kThumb) / full->width(), static_cast<double>(kThumb) / full->height());
+            cairo_set_source_surface(cr, full->surface(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(thumb->surface());
+        }
+        defaults_.push_back(DefaultImage{n, path, std::move(thumb)});
+    }
+}
+
+void TessivarEditor::appendDefaultImages(ui::Menu& menu, int channel) {
+    if (defaults_.empty()) return;
+    ui::MenuItem* item = menu.addItemWithTitle("Default Images", "", "");
+    auto sub = std::make_unique<ui::Menu>("DefaultsMenu" + std::to_string(channel));
+    for (const DefaultImage& d : defaults_) {
+        ui::MenuItem* entry = sub->addItemWithTitle("Default " + std::to_string(d.number), "loadDefaultImage:", "");
+        entry->setTag(channel * 1000 + d.number);
+        entry->setTarget(this);
+        entry->setImage(d.thumbnail);
+    }
+    menu.setSubmenuForItem(std::move(sub), item);
+}
+
+ui::Control* TessivarEditor::control(int index) const {
+    if (index < 0 || index >= ParameterTable::kCount) return nullptr;
+    return offered_[static_cast<std::size_t>(index)].control;
+}
+
+VXBarControl* TessivarEditor::slider(int index) const { return dynamic_cast<VXBarControl*>(control(index)); }
 
 ui::Label* TessivarEditor::valueLabel(int index) const {
     if (index < 0 || index >= ParameterTable::kCount) return nullptr;
-    return valueLabelOf_[static_cast<std::size_t>(index)];
+    return offered_[static_cast<std::size_t>(index)].value;
 }
 
 int TessivarEditor::operationCodeFor(const ui::Selector& action) {
-    for (const Operation& op : kOperations) {
-        if (action == op.action) return op.code;
+    for (const vxfx::BitmapOperation& op : vxfx::kBitmapOperations) {
+        if (action == op.menu_action) return op.code;
     }
     return -1;
 }
@@ -175,8 +399,81 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
         host_.runBitmapOperation(channelOf(sender), code);
         return true;
     }
-    if (action == "sliderChanged:") {
-        if (auto* bar = dynamic_cast<VXBarControl*>(sender)) sliderChanged(*bar);
+    auto* senderControl = dynamic_cast<ui::Control*>(sender);
+    const int index = senderControl ? senderControl->tag() : -1;
+    if (action == ParameterGestures::kValueChanged) {
+        if (senderControl) controlChanged(*senderControl);
+        return true;
+    }
+    if (action == ParameterGestures::kGestureBegan) {
+        if (control(index)) host_.beginGesture(index);
+        return true;
+    }
+    if (action == ParameterGestures::kGestureEnded) {
+        if (control(index)) host_.endGesture(index);
+        return true;
+    }
+    if (action == ParameterGestures::kReset) {
+        if (ui::Control* c = control(index)) {
+            c->setDoubleValue(ParameterTable::defaultValue(index));
+            host_.beginGesture(index);
+            setByUser(index, c->floatValue());
+            host_.endGesture(index);
+        }
+        return true;
+    }
+    if (action == ParameterGestures::kEntry) {
+        if (control(index)) beginEntry(index);
+        return true;
+    }
+    if (action == ParameterGestures::kHovered) {
+        if (ui::Control* c = control(index)) showHover(*c, hoverText(index, c->floatValue()));
+        else if (senderControl == programButton_ && programButton_) showHover(*programButton_, "Program slot: choose, rename, store");
+        return true;
+    }
+    if (action == ParameterGestures::kUnhovered || action == "looperUnhovered:") {
+        if (sender == hovered_) {
+            hovered_ = nullptr;
+            toolTip_->hide();
+        }
+        return true;
+    }
+    if (action == "looperHovered:") {
+        if (auto* looper = dynamic_cast<VXBitmapLooper*>(sender)) {
+            showHover(*looper->superview(), kLoopRegionHelp);
+            hovered_ = looper;
+        }
+        return true;
+    }
+    if (action == "choiceChosen:") {
+        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+        const int choiceIndex = item && item->menu() ? parseTrailingNumber(item->menu()->title(), kChoiceMenuPrefix) : -1;
+        if (ui::Control* c = control(choiceIndex)) ParameterGestures::changeInOneGesture(*c, item->tag());
+        return true;
+    }
+    if (action == "programChosen:" || action == "programStore:") {
+        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+        if (item == nullptr || item->tag() < 0 || item->tag() >= kProgramCount) return true;
+        if (action == "programChosen:") {
+            host_.selectProgram(item->tag());
+            currentProgram_ = item->tag();
+            refreshProgramTitle();
+        } else {
+            host_.storeProgram(item->tag());
+            showMessage("Stored the current sound into program " + std::to_string(item->tag()) + ".");
+        }
+        return true;
+    }
+    if (action == "programRename:") {
+        beginRename();
+        return true;
+    }
+    if (action == "loadDefaultImage:") {
+        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+        if (item == nullptr) return true;
+        const int channel = item->tag() / 1000, number = item->tag() % 1000;
+        for (const DefaultImage& d : defaults_)
+            if (d.number == number) host_.loadBitmap(channel, d.path);
         return true;
     }
     if (action == "exportBank:" || action == "importBank:") {
@@ -188,6 +485,17 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
         return true;
     }
     return false;
+}
+
+std::string TessivarEditor::hoverText(int index, float value) {
+    const std::string note = ParameterTable::note(index);
+    return ParameterTable::describe(index, value) + (note.empty() ? "" : "\n" + note);
+}
+
+void TessivarEditor::showHover(ui::View& view, const std::string& text) {
+    hovered_ = &view;
+    const Rect f = view.convertRectToView(view.bounds(), content());
+    toolTip_->showText(text, ui::Point{f.minX(), f.maxY() + 3.0});
 }
 
 void TessivarEditor::loopChanged(const ui::Selector& action, VXBitmapLooper& looper) {
@@ -241,15 +549,120 @@ void TessivarEditor::chooseBankFile(bool exporting) {
     });
 }
 
-void TessivarEditor::sliderChanged(VXBarControl& bar) {
-    const int index = bar.tag();
-    const float value = bar.floatValue();
+void TessivarEditor::controlChanged(ui::Control& c) {
+    const int index = c.tag();
+    if (control(index) != &c) return;
+    const float value = ParameterTable::clamp(index, c.floatValue());
+    setByUser(index, value);
+}
+
+void TessivarEditor::setByUser(int index, float value) {
     host_.writeParameter(index, value);
     showValue(index, value);
+    if (hovered_ != nullptr && hovered_ == control(index)) showHover(*hovered_, hoverText(index, value));
 }
 
 void TessivarEditor::showValue(int index, float value) {
     if (ui::Label* label = valueLabel(index)) label->setText(ParameterTable::displayText(index, value));
+    if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(ParameterTable::displayText(index, value));
+}
+
+void TessivarEditor::beginEntry(int index) {
+    ui::Control* c = control(index);
+    if (c == nullptr) return;
+    endEntry();
+    toolTip_->hide();
+    hovered_ = nullptr;
+    // The field covers the control and its value, and shows the value as typed text.
+    Rect f = c->frame();
+    if (ui::Label* label = valueLabel(index)) f = Rect{f.minX(), f.minY(), label->frame().maxX() - f.minX(), f.height()};
+    std::string text = ParameterTable::displayText(index, c->floatValue());
+    entryIndex_ = index;
+    entry_ = content()->addSubview(std::make_unique<ValueEntryField>(
+        f, text,
+        [this, index](const std::string& typed) {
+            const std::optional<float> parsed = ParameterTable::parse(index, typed);
+            const vx::ParameterSpec* spec = ParameterTable::spec(index);
+            if (!parsed) {
+                showMessage(std::string(spec->name) + ": \"" + typed + "\" is not a value (Escape cancels).");
+                return false;
+            }
+            const float value = ParameterTable::clamp(index, *parsed);
+            if (value != *parsed) {
+                showMessage(std::string(spec->name) + ": " + typed + " is outside " +
+                            ParameterTable::displayText(index, spec->min) + " to " +
+                            ParameterTable::displayText(index, spec->max) + "; set to " +
+                            ParameterTable::displayText(index, value) + ".");
+            } else {
+                showMessage("");
+            }
+            endEntry();
+            if (ui::Control* target = control(index)) {
+                target->setDoubleValue(value);
+                host_.beginGesture(index);
+                setByUser(index, target->floatValue());
+                host_.endGesture(index);
+            }
+            return true;
+        },
+        [this]() { endEntry(); }));
+    window_.makeFirstResponder(entry_);
+}
+
+void TessivarEditor::beginRename() {
+    endEntry();
+    toolTip_->hide();
+    hovered_ = nullptr;
+    entryIndex_ = -2;
+    const int slot = currentProgram_;
+    entry_ = content()->addSubview(std::make_unique<ValueEntryField>(
+        programButton_->frame(), programNames_[static_cast<std::size_t>(slot)],
+        [this, slot](const std::string& typed) {
+            if (typed.empty()) {
+                showMessage("A program needs a name (Escape cancels).");
+                return false;
+            }
+            endEntry();
+            host_.renameProgram(slot, typed);
+            programNames_[static_cast<std::size_t>(slot)] = typed;
+            refreshProgramTitle();
+            return true;
+        },
+        [this]() { endEntry(); }));
+    entry_->setMaximumLength(23);
+    window_.makeFirstResponder(entry_);
+}
+
+void TessivarEditor::endEntry() {
+    if (entry_ == nullptr) return;
+    ValueEntryField* field = entry_;
+    entry_ = nullptr;
+    const int index = entryIndex_;
+    entryIndex_ = -1;
+    // The field may be the one whose key handler runs now: it is kept until the next
+    // event, in the window's care, by handing it back to the window's content later.
+    std::unique_ptr<ui::View> gone = content()->removeSubview(field);
+    retired_ = std::move(gone);
+    ui::Control* c = control(index);
+    if (c != nullptr) window_.makeFirstResponder(c);
+    else if (index == -2 && programButton_) window_.makeFirstResponder(programButton_);
+    content()->setNeedsDisplay(true);
+}
+
+bool TessivarEditor::dropFiles(ui::Point windowPoint, const std::vector<std::string>& paths) {
+    for (int ch = 0; ch < 2; ++ch) {
+        ui::View* clip = loopers_[ch]->superview();
+        const Rect f = clip->convertRectToView(clip->bounds(), nullptr);
+        if (!ui::pointInRect(windowPoint, f)) continue;
+        std::string why;
+        if (std::optional<std::string> path = BitmapDrop::choose(paths, why)) {
+            host_.loadBitmap(ch, *path);
+            return true;
+        }
+        showMessage(why);
+        return false;
+    }
+    return false;
 }
 
 void TessivarEditor::parameterChanged(int index, float value) {
@@ -259,9 +672,9 @@ void TessivarEditor::parameterChanged(int index, float value) {
         if (index == kLoopOffset[ch]) loopers_[ch]->setLoopOffset(value);
         if (index == kLoopIndex[ch]) loopers_[ch]->setLoopIndex(value);
     }
-    if (VXBarControl* bar = slider(index)) {
-        bar->setDoubleValue(value);
-        showValue(index, bar->floatValue());
+    if (ui::Control* c = control(index)) {
+        c->setDoubleValue(ParameterTable::clamp(index, value));
+        showValue(index, c->floatValue());
     }
 }
 
@@ -279,6 +692,17 @@ void TessivarEditor::parameterValuesImported(const std::vector<float>& values) {
         host_.writeParameter(i, values[static_cast<std::size_t>(i)]);
         parameterChanged(i, values[static_cast<std::size_t>(i)]);
     }
+}
+
+void TessivarEditor::programChanged(int slot) {
+    if (slot < 0 || slot >= kProgramCount) return;
+    currentProgram_ = slot;
+    refreshProgramTitle();
+}
+
+void TessivarEditor::programNamesChanged(const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size() && i < programNames_.size(); ++i) programNames_[i] = names[i];
+    refreshProgramTitle();
 }
 
 }  // namespace tsv::editor

@@ -1,9 +1,16 @@
 #pragma once
-// The editor window's content and its controller: the two bitmap loopers, bar
-// sliders for the continuous parameters with their names and values, and buttons for
-// the preset bank and the about window. It receives the widgets' actions (it is the
-// window's delegate, the end of the responder chain) and turns them into requests to
-// the plug-in; the plug-in's values and bitmaps come back through the update calls.
+// The editor window's content and its controller. Laid out by signal flow: input
+// and pre-delay, delay and reverse (left column); the loop's filter with both
+// bitmaps, room for each channel's filter picture and meters, and the filter
+// controls (middle); dynamics and tone, the feedback matrix and the output (right).
+// Above them the program menu, the bank buttons and a message line.
+//
+// Each parameter the processing reads has a control of its kind (bar slider,
+// toggle, choice menu, whole-number slider); the others stay stored and automatable
+// but are not offered. The editor receives the widgets' actions (it is the window's
+// delegate, the end of the responder chain) and turns them into requests to the
+// plug-in; the plug-in's values, bitmaps and program names come back through the
+// update calls. The content keeps its size in points; the window scales it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -12,26 +19,33 @@
 #include <vector>
 
 #include "editor/EditorHost.h"
+#include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 
 namespace tsv::ui {
 class Button;
-class ClipView;
+class Control;
 class FileChooser;
 class Image;
 class Label;
+class Menu;
+class View;
 class Window;
 }  // namespace tsv::ui
 
 namespace tsv::editor {
 
+class PopUpButton;
+class ToolTipView;
+class ValueEntryField;
 class VXBarControl;
 class VXBitmapLooper;
 
 class TessivarEditor : public ui::Responder {
 public:
-    static constexpr double kWidth = 536.0;
-    static constexpr double kHeight = 656.0;
+    static constexpr double kWidth = 1040.0;
+    static constexpr double kHeight = 600.0;
+    static constexpr int kProgramCount = 16;
 
     // Loop parameters of each channel (left, right).
     static constexpr int kLoopStart[2] = {29, 34};
@@ -39,43 +53,91 @@ public:
     static constexpr int kLoopOffset[2] = {31, 36};
     static constexpr int kLoopIndex[2] = {32, 37};
 
-    // Builds the content of the window (which must be kWidth x kHeight) and becomes
-    // its delegate. showAbout opens the about window.
+    // What the loop region means, for its tooltip (and the README).
+    static const char* const kLoopRegionHelp;
+
+    // Builds the content of the window (which must be kWidth x kHeight points) and
+    // becomes its delegate. showAbout opens the about window.
     TessivarEditor(ui::Window& window, EditorHost& host, ui::FileChooser& chooser, std::function<void()> showAbout);
     ~TessivarEditor() override;
+
+    // The folder with the default images (default_<n>.png): the bitmap menu offers
+    // them, with thumbnails.
+    void setDefaultImageFolder(const std::string& folder);
 
     // From the plug-in.
     void parameterChanged(int index, float value);
     void scanPositionChanged(int channel, float value);
     void bitmapChanged(int channel, std::unique_ptr<ui::Image> image);
     void showMessage(const std::string& text);
-    // Values after a bank import: written to the plug-in's parameters and shown.
+    // Values after a bank import or a program switch: written to the plug-in's
+    // parameters and shown.
     void parameterValuesImported(const std::vector<float>& values);
+    void programChanged(int slot);
+    void programNamesChanged(const std::vector<std::string>& names);
 
     bool performAction(const ui::Selector& action, ui::Object* sender) override;
 
     // The widgets, for the window's owner and for tests.
     VXBitmapLooper* looper(int channel) const { return loopers_[channel != 0 ? 1 : 0]; }
-    // The slider of a parameter, or null when it has none.
+    // The control of a parameter, or null when it is not offered.
+    ui::Control* control(int index) const;
+    // The bar slider of a parameter, or null when it has none.
     VXBarControl* slider(int index) const;
     ui::Label* valueLabel(int index) const;
     ui::Label* messageLabel() const { return message_; }
     const std::vector<VXBarControl*>& sliders() const { return sliders_; }
+    PopUpButton* programButton() const { return programButton_; }
+    ToolTipView* toolTip() const { return toolTip_; }
+    ValueEntryField* entryField() const { return entry_; }
+    int currentProgram() const { return currentProgram_; }
+    const std::vector<std::string>& programNames() const { return programNames_; }
+    // Where the filter picture and the meters of a channel go (content coordinates).
+    static ui::Rect filterPictureFrame(int channel);
+    static ui::Rect meterFrame(int channel);
+    ui::View* content() const;
 
     // The bitmap operation code of a menu action, or -1.
     static int operationCodeFor(const ui::Selector& action);
     // The channel a menu item belongs to, from its menu's title "BitmapMenu%d".
     static std::optional<int> channelOfMenuItem(const ui::Object* sender);
 
+    // Typed entry over a control (as its double click does); Return in the field
+    // accepts, Escape cancels.
+    void beginEntry(int index);
+    // Renaming the current program in place (as the program menu's Rename does).
+    void beginRename();
+
 private:
+    struct Offered {
+        ui::Control* control = nullptr;
+        ui::Label* value = nullptr;
+    };
+
     void build();
+    void buildProgramBar(ui::View& content);
+    void addSection(ui::View& content, double x, double& y, double width, const char* title);
+    void addSlider(ui::View& content, double x, double y, double nameWidth, double barWidth, double valueWidth, int index,
+                   const char* shortName = nullptr);
+    void addToggle(ui::View& content, double x, double y, double width, int index, const char* title);
+    void addChoice(ui::View& content, double x, double y, double nameWidth, double width, int index, const char* name);
+    std::unique_ptr<ui::Menu> choiceMenu(int index);
+    std::unique_ptr<ui::Menu> programMenu();
+    void appendDefaultImages(ui::Menu& menu, int channel);
     void loopChanged(const ui::Selector& action, VXBitmapLooper& looper);
     void openBitmap(int channel);
     void saveBitmap(int channel);
     void chooseBankFile(bool exporting);
-    void sliderChanged(VXBarControl& slider);
+    void controlChanged(ui::Control& control);
+    void setByUser(int index, float value);
     void showValue(int index, float value);
+    void showHover(ui::View& view, const std::string& text);
+    // Name, value and unit, and what the parameter does.
+    static std::string hoverText(int index, float value);
+    void endEntry();
+    bool dropFiles(ui::Point windowPoint, const std::vector<std::string>& paths);
     int channelOf(ui::Object* sender) const;
+    void refreshProgramTitle();
 
     ui::Window& window_;
     EditorHost& host_;
@@ -83,9 +145,22 @@ private:
     std::function<void()> showAbout_;
     std::array<VXBitmapLooper*, 2> loopers_{};
     std::vector<VXBarControl*> sliders_;
-    std::array<VXBarControl*, 55> sliderOf_{};
-    std::array<ui::Label*, 55> valueLabelOf_{};
+    std::array<Offered, 55> offered_{};
     ui::Label* message_ = nullptr;
+    PopUpButton* programButton_ = nullptr;
+    ToolTipView* toolTip_ = nullptr;
+    ValueEntryField* entry_ = nullptr;
+    std::unique_ptr<ui::View> retired_;   // a closed entry field, kept until the next one closes
+    ui::View* hovered_ = nullptr;
+    int entryIndex_ = -1;   // the parameter typed into, -2 for the program name
+    int currentProgram_ = 0;
+    std::vector<std::string> programNames_;
+    struct DefaultImage {
+        int number;
+        std::string path;
+        std::shared_ptr<const ui::Image> thumbnail;
+    };
+    std::vector<DefaultImage> defaults_;
 };
 
 }  // namespace tsv::editor

@@ -1,16 +1,19 @@
 #include "editor/TessivarUi.h"
 
 #include <lv2/atom/util.h>
+#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 #include "editor/NSAboutPanelController.h"
-#include "editor/ParameterTable.h"
 #include "editor/TessivarEditor.h"
-#include "presets/ProgramTessivar.h"
+#include "lv2/PortIndex.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PathPromptView.h"
 #include "platform/ui/X11Connection.h"
@@ -20,10 +23,10 @@ namespace tsv::editor {
 
 namespace {
 
-constexpr std::uint32_t kPortControl = 61;
-constexpr std::uint32_t kPortNotify = 62;
-constexpr std::uint32_t kPortScanL = 59;
-constexpr std::uint32_t kPortScanR = 60;
+using lv2::kPortControl;
+using lv2::kPortNotify;
+using lv2::kPortScanL;
+using lv2::kPortScanR;
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -40,6 +43,25 @@ bool hasFeature(const LV2_Feature* const* features, const char* uri) {
 }
 
 }  // namespace
+
+double TessivarUi::chooseScale(const float* hostScale, const char* resources) {
+    double scale = 1.0;
+    if (hostScale != nullptr && std::isfinite(*hostScale) && *hostScale > 0.0f) {
+        scale = *hostScale;
+    } else if (resources != nullptr) {
+        // "Xft.dpi:\t192" on a line of its own.
+        const char* at = resources;
+        while ((at = std::strstr(at, "Xft.dpi:")) != nullptr) {
+            if (at == resources || at[-1] == '\n') {
+                const double dpi = std::strtod(at + 8, nullptr);
+                if (dpi > 0.0) scale = dpi / 96.0;
+                break;
+            }
+            at += 8;
+        }
+    }
+    return std::clamp(scale, 0.5, 4.0);
+}
 
 std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV2UI_Write_Function write,
                                                LV2UI_Controller controller, const LV2_Feature* const* features,
@@ -59,12 +81,21 @@ std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV
         return nullptr;
     }
     std::unique_ptr<TessivarUi> ui(new TessivarUi(bundlePath, write, controller, *map, std::move(connection)));
+    ui->touch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
+    ui->hostResize_ = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
+    const float* hostScale = nullptr;
+    if (const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options))) {
+        for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
+            if (o->key == ui->urids_.ui_scaleFactor && o->type == ui->urids_.atom_Float && o->size == sizeof(float) &&
+                o->value != nullptr)
+                hostScale = static_cast<const float*>(o->value);
+        }
+    }
+    const double scale = chooseScale(hostScale, XResourceManagerString(ui->connection_->display()));
     const bool embedded = hasFeature(features, LV2_UI__parent);
-    ui->open(embedded ? reinterpret_cast<unsigned long>(feature(features, LV2_UI__parent)) : 0ul);
-    if (const auto* resize = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize)))
-        resize->ui_resize(resize->handle, static_cast<int>(TessivarEditor::kWidth), static_cast<int>(TessivarEditor::kHeight));
-    // The defaults until the plug-in answers: a host need not send the ports' values.
-    ui->showDefaults();
+    ui->open(embedded ? reinterpret_cast<unsigned long>(feature(features, LV2_UI__parent)) : 0ul, scale);
+    if (ui->hostResize_)
+        ui->hostResize_->ui_resize(ui->hostResize_->handle, ui->window_->pixelWidth(), ui->window_->pixelHeight());
     ui->requestBitmaps();
     return ui;
 }
@@ -85,16 +116,18 @@ TessivarUi::~TessivarUi() {
     about_.reset();
 }
 
-void TessivarUi::open(unsigned long parent) {
+void TessivarUi::open(unsigned long parent, double scale) {
     topLevel_ = parent == 0;
     window_ = std::make_unique<ui::X11Window>(*connection_, static_cast<::Window>(parent),
                                               ui::Size{TessivarEditor::kWidth, TessivarEditor::kHeight}, "Tessivar",
                                               clock_);
+    window_->setScale(scale);
     window_->setCloseHandler([this]() { closed_ = true; });
     NSAboutPanelController::Options options;
     options.bundlePath = bundlePath_;
     about_ = std::make_unique<NSAboutPanelController>(options, connection_.get(), clock_);
     editor_ = std::make_unique<TessivarEditor>(*window_, *this, chooser_, [this]() { about_->showWindow(); });
+    editor_->setDefaultImageFolder(bundlePath_);
     if (!topLevel_) window_->show();
 }
 
@@ -115,6 +148,14 @@ int TessivarUi::show() {
     window_->show();
     return 0;
 }
+
+int TessivarUi::resize(int width, int height) {
+    if (width < 1 || height < 1) return 1;
+    window_->resizeToPixels(width, height);
+    return 0;
+}
+
+double TessivarUi::scale() const { return window_->scale(); }
 
 int TessivarUi::hide() {
     XUnmapWindow(connection_->display(), window_->xid());
@@ -141,8 +182,51 @@ void TessivarUi::prompt(const ui::FileChooser::Request& request, ui::FileChooser
 }
 
 void TessivarUi::writeParameter(int index, float value) {
-    if (index < 0 || index >= ParameterTable::kCount) return;
+    if (index < 0 || index >= static_cast<int>(lv2::kParameterCount)) return;
     write_(controller_, static_cast<std::uint32_t>(index), sizeof(float), 0, &value);
+}
+
+void TessivarUi::beginGesture(int index) {
+    if (touch_ == nullptr || index < 0 || index >= static_cast<int>(lv2::kParameterCount)) return;
+    touch_->touch(touch_->handle, static_cast<std::uint32_t>(index), true);
+}
+
+void TessivarUi::endGesture(int index) {
+    if (touch_ == nullptr || index < 0 || index >= static_cast<int>(lv2::kParameterCount)) return;
+    touch_->touch(touch_->handle, static_cast<std::uint32_t>(index), false);
+}
+
+void TessivarUi::sendPatchSetInt(LV2_URID property, int value) {
+    std::uint8_t buffer[128];
+    lv2_atom_forge_set_buffer(&forge_, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame frame;
+    auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set));
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, property);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_int(&forge_, value);
+    lv2_atom_forge_pop(&forge_, &frame);
+    if (msg != nullptr) sendAtom(msg);
+}
+
+void TessivarUi::selectProgram(int slot) { sendPatchSetInt(urids_.tsv_program, slot); }
+
+void TessivarUi::storeProgram(int slot) { sendPatchSetInt(urids_.tsv_programStore, slot); }
+
+void TessivarUi::renameProgram(int slot, const std::string& name) {
+    std::vector<std::uint8_t> buffer(name.size() + 256);
+    lv2_atom_forge_set_buffer(&forge_, buffer.data(), buffer.size());
+    LV2_Atom_Forge_Frame frame, tuple;
+    auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set));
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, urids_.tsv_programRename);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_tuple(&forge_, &tuple);
+    lv2_atom_forge_int(&forge_, slot);
+    lv2_atom_forge_string(&forge_, name.c_str(), static_cast<std::uint32_t>(name.size()));
+    lv2_atom_forge_pop(&forge_, &tuple);
+    lv2_atom_forge_pop(&forge_, &frame);
+    if (msg != nullptr) sendAtom(msg);
 }
 
 void TessivarUi::sendAtom(const LV2_Atom* atom) {
@@ -210,7 +294,7 @@ void TessivarUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
         if (size != sizeof(float)) return;
         float value;
         std::memcpy(&value, buffer, sizeof value);
-        if (port < static_cast<std::uint32_t>(ParameterTable::kCount)) editor_->parameterChanged(static_cast<int>(port), value);
+        if (port < lv2::kParameterCount) editor_->parameterChanged(static_cast<int>(port), value);
         else if (port == kPortScanL) editor_->scanPositionChanged(0, value);
         else if (port == kPortScanR) editor_->scanPositionChanged(1, value);
         return;
@@ -221,15 +305,10 @@ void TessivarUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t
     }
 }
 
-void TessivarUi::showDefaults() {
-    for (int i = 0; i < ParameterTable::kCount; ++i)
-        editor_->parameterChanged(i, ParameterTable::clamp(i, vx::ProgramTessivar<float, int>::initial_values[i]));
-}
-
 void TessivarUi::handleNotification(const LV2_Atom* atom) {
     if (atom->type != urids_.atom_Object && atom->type != urids_.atom_Blank) return;
     const auto* obj = reinterpret_cast<const LV2_Atom_Object*>(atom);
-    // What only the editor reads comes as tsv:Notify; older plug-ins sent patch:Set.
+    // UI-only notifications come as tsv:Notify, shaped like patch:Set.
     if (obj->body.otype != urids_.patch_Set && obj->body.otype != urids_.tsv_Notify) return;
     const LV2_Atom* property = nullptr;
     const LV2_Atom* value = nullptr;
@@ -251,6 +330,19 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         std::vector<float> values(n);
         std::memcpy(values.data(), vec + 1, n * sizeof(float));
         editor_->parameterValuesImported(values);
+    } else if (key == urids_.tsv_program && value->type == urids_.atom_Int) {
+        editor_->programChanged(reinterpret_cast<const LV2_Atom_Int*>(value)->body);
+    } else if (key == urids_.tsv_programNames && value->type == urids_.atom_Tuple) {
+        std::vector<std::string> names;
+        LV2_ATOM_TUPLE_FOREACH(reinterpret_cast<const LV2_Atom_Tuple*>(value), item) {
+            if (item->type != urids_.atom_String) {
+                names.emplace_back();
+                continue;
+            }
+            const char* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(item));
+            names.emplace_back(text, strnlen(text, item->size));
+        }
+        editor_->programNamesChanged(names);
     }
 }
 

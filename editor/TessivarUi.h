@@ -2,7 +2,9 @@
 // The LV2 UI of Tessivar (an X11 UI): the editor window embedded in the host's parent
 // window, driven by the host's idle calls. Parameters go to the plug-in through its
 // control ports; bitmap, file and bank requests as patch messages on its atom input;
-// bitmaps (PNG), messages and imported values come back on its notification port.
+// bitmaps (PNG), messages, values and program names come back on its notification
+// port. The editor scales with the host's ui:scaleFactor (or the X server's Xft.dpi)
+// and follows the size the host gives it.
 #include <lv2/atom/forge.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
@@ -40,6 +42,14 @@ public:
     int idle();
     int show();
     int hide();
+    // The host's new size for the editor, in pixels.
+    int resize(int width, int height);
+    double scale() const;
+
+    // The scale a host asks for with ui:scaleFactor (null or absent: none), else the
+    // X resource Xft.dpi over 96 (resources: XResourceManagerString's text), else 1;
+    // within 0.5 ... 4.
+    static double chooseScale(const float* hostScale, const char* resources);
 
     // EditorHost.
     void writeParameter(int index, float value) override;
@@ -49,23 +59,29 @@ public:
     void exportBank(const std::string& path) override;
     void importBank(const std::string& path) override;
     void requestBitmaps() override;
+    void beginGesture(int index) override;
+    void endGesture(int index) override;
+    void selectProgram(int slot) override;
+    void renameProgram(int slot, const std::string& name) override;
+    void storeProgram(int slot) override;
 
 private:
     TessivarUi(std::string bundlePath, LV2UI_Write_Function write, LV2UI_Controller controller,
                const LV2_URID_Map& map, std::unique_ptr<ui::X11Connection> connection);
-    void open(unsigned long parent);
+    void open(unsigned long parent, double scale);
+    void sendPatchSetInt(LV2_URID property, int value);
     void sendPatchSetPath(LV2_URID property, const std::string& path);
     void sendPatchSetTuple(LV2_URID property, int channel, int code, const std::string* path);
     void sendAtom(const LV2_Atom* atom);
     void handleNotification(const LV2_Atom* atom);
-    // Shows every parameter at the value a new plug-in instance starts with.
-    void showDefaults();
     void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
 
     std::string bundlePath_;
     LV2UI_Write_Function write_;
     LV2UI_Controller controller_;
     lv2::Urids urids_;
+    const LV2UI_Touch* touch_ = nullptr;
+    const LV2UI_Resize* hostResize_ = nullptr;
     LV2_Atom_Forge forge_;
     ui::SteadyClock clock_;
     std::unique_ptr<ui::X11Connection> connection_;

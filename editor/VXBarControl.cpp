@@ -1,7 +1,10 @@
 #include "editor/VXBarControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "editor/ParameterGestures.h"
 #include "platform/ui/Window.h"
 
 namespace tsv::editor {
@@ -55,11 +58,34 @@ float VXBarControl::_floatValueForMousePoint(Point p, const Rect& k) const {
 }
 
 void VXBarControl::mouseDown(const Event& e) {
+    if (e.modifierFlags & ui::ControlKeyMask) {
+        ParameterGestures::send(*this, ParameterGestures::kReset);
+        return;
+    }
+    if (e.clickCount >= 2) {
+        // The first press of the double click moved the value; it goes back before
+        // the value is typed.
+        if (floatValue() != valueBeforePress_) {
+            setFloatValue(valueBeforePress_);
+            ParameterGestures::send(*this, ParameterGestures::kGestureBegan);
+            ParameterGestures::send(*this, ParameterGestures::kValueChanged);
+            ParameterGestures::send(*this, ParameterGestures::kGestureEnded);
+        }
+        ParameterGestures::send(*this, ParameterGestures::kEntry);
+        return;
+    }
+    valueBeforePress_ = floatValue();
     const Point p = convertPointFromView(e.locationInWindow, nullptr);
     ui::SliderCell* c = sliderCell();
     const Rect k = c->knobRectFlipped(isFlipped());
-    if (!ui::pointInRect(p, k)) {
-        const float value = _floatValueForMousePoint(p, k);
+    ParameterGestures::send(*this, ParameterGestures::kGestureBegan);
+    inGesture_ = true;
+    fine_ = (e.modifierFlags & ui::ShiftKeyMask) != 0;
+    fineOrigin_ = p;
+    fineStartValue_ = floatValue();
+    if (!fine_ && !ui::pointInRect(p, k)) {
+        float value = _floatValueForMousePoint(p, k);
+        if (integral_) value = std::floor(value + 0.5f);
         c->setFloatValue(value);
         if (isContinuous() && c->target() != nullptr) c->target()->performAction(c->action(), this);
         setNeedsDisplay(true);
@@ -91,7 +117,7 @@ void VXBarControl::trackKnob(const Event& e, const Rect& k) {
 void VXBarControl::trackEvent(const Event& e) {
     if (e.type == EventType::Periodic) {
         if (tracking_.p == tracking_.last) return;
-        const float u = _floatValueForMousePoint(tracking_.p, tracking_.knob);
+        const float u = valueForDrag(tracking_.p);
         if (u != tracking_.value) {
             sliderCell()->setFloatValue(u);
             setNeedsDisplay(true);
@@ -115,6 +141,62 @@ void VXBarControl::sendTrackedAction() {
 void VXBarControl::finishTracking() {
     if (!tracking_.continuous) sendTrackedAction();
     if (window()) window()->periodicEvents().stop();
+    if (inGesture_) {
+        inGesture_ = false;
+        ParameterGestures::send(*this, ParameterGestures::kGestureEnded);
+    }
+}
+
+float VXBarControl::valueForDrag(Point p) const {
+    float u;
+    if (fine_) {
+        const ui::SliderCell* c = sliderCell();
+        const Rect t = c->trackRect();
+        const double len = (c->isVertical() ? t.height() - tracking_.knob.height() : t.width() - tracking_.knob.width());
+        const double d = c->isVertical() ? p.y - fineOrigin_.y : p.x - fineOrigin_.x;
+        const double range = c->maxValue() - c->minValue();
+        double v = fineStartValue_ + (len > 0.0 ? d / len * range * kFineDragFactor : 0.0);
+        v = std::clamp(v, c->minValue(), c->maxValue());
+        u = static_cast<float>(v);
+    } else {
+        u = _floatValueForMousePoint(p, tracking_.knob);
+    }
+    if (integral_) u = std::floor(u + 0.5f);
+    return u;
+}
+
+void VXBarControl::stepBy(double steps, bool fine) {
+    const double next = ParameterGestures::stepped(doubleValue(), minValue(), maxValue(), steps, fine, integral_);
+    ParameterGestures::changeInOneGesture(*this, next);
+}
+
+void VXBarControl::scrollWheel(const Event& e) {
+    if (e.scrollingDeltaY == 0.0) return;
+    stepBy(e.scrollingDeltaY, (e.modifierFlags & ui::ShiftKeyMask) != 0);
+}
+
+void VXBarControl::keyDown(const Event& e) {
+    const bool fine = (e.modifierFlags & ui::ShiftKeyMask) != 0;
+    switch (e.keySymbol) {
+    case ParameterGestures::kKeyUp:
+    case ParameterGestures::kKeyRight: stepBy(1.0, fine); break;
+    case ParameterGestures::kKeyDown:
+    case ParameterGestures::kKeyLeft: stepBy(-1.0, fine); break;
+    case ParameterGestures::kKeyHome: ParameterGestures::changeInOneGesture(*this, minValue()); break;
+    case ParameterGestures::kKeyEnd: ParameterGestures::changeInOneGesture(*this, maxValue()); break;
+    case ParameterGestures::kKeyReturn:
+    case ParameterGestures::kKeyEnter: ParameterGestures::send(*this, ParameterGestures::kEntry); break;
+    default: break;
+    }
+}
+
+void VXBarControl::mouseEntered(const Event&) { ParameterGestures::send(*this, ParameterGestures::kHovered); }
+
+void VXBarControl::mouseExited(const Event&) { ParameterGestures::send(*this, ParameterGestures::kUnhovered); }
+
+void VXBarControl::drawRect(ui::GraphicsContext& context, const Rect& dirtyRect) {
+    Slider::drawRect(context, dirtyRect);
+    if (ParameterGestures::hasFocus(*this)) ParameterGestures::drawFocusRing(context, *this);
 }
 
 }  // namespace tsv::editor

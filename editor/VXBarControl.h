@@ -3,6 +3,10 @@
 // value to the pointer; a drag follows the pointer, paced by periodic events (first
 // after 0.05 s, then every 0.015 s), and changes the value only when the pointer
 // has moved.
+//
+// Beyond that (the editor's conventions, see ParameterGestures): Ctrl-click asks for
+// a reset, a double click for typed entry, Shift-drag moves the value finely from
+// where it was, the wheel and the arrow keys step it, and every drag is one gesture.
 #include <memory>
 
 #include "editor/VXBarControlCell.h"
@@ -32,6 +36,19 @@ public:
 
     void trackEvent(const ui::Event& event) override;
 
+    // Whole numbers only (Filter Order): clicks, drags, steps and set values round.
+    void setIntegral(bool integral) { integral_ = integral; }
+    bool isIntegral() const { return integral_; }
+    bool acceptsFirstResponder() const override { return true; }
+    bool canBecomeKeyView() const override { return true; }
+    void scrollWheel(const ui::Event& event) override;
+    void keyDown(const ui::Event& event) override;
+    void mouseEntered(const ui::Event& event) override;
+    void mouseExited(const ui::Event& event) override;
+    void drawRect(ui::GraphicsContext& context, const ui::Rect& dirtyRect) override;
+    // How much slower than the pointer a Shift-drag moves the value.
+    static constexpr double kFineDragFactor = 0.1;
+
     static constexpr double kPeriodicDelay = 0.05;
     static constexpr double kPeriodicPeriod = 0.015;
 
@@ -47,8 +64,16 @@ private:
     };
     void sendTrackedAction();
     void finishTracking();
+    float valueForDrag(ui::Point p) const;
+    void stepBy(double steps, bool fine);
 
     Tracking tracking_;
+    bool integral_ = false;
+    bool fine_ = false;               // this drag is a fine (Shift) drag
+    bool inGesture_ = false;
+    ui::Point fineOrigin_;
+    float fineStartValue_ = 0.0f;
+    float valueBeforePress_ = 0.0f;   // restored when the press turns out to be a double click
 };
 
 }  // namespace tsv::editor

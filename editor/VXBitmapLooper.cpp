@@ -1,5 +1,7 @@
 #include "editor/VXBitmapLooper.h"
 
+#include "bitmap/BitmapOperations.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,39 +139,30 @@ void VXBitmapLooper::resetCursorRects() {
 std::unique_ptr<ui::Menu> VXBitmapLooper::menuForEvent(const ui::Event&) {
     auto menu = std::make_unique<ui::Menu>("BitmapMenu" + std::to_string(theChannel));
 
-    struct Entry {
-        const char* title;
-        const char* action;
+    auto addSubmenu = [&menu](const char* itemTitle, const char* title) {
+        ui::MenuItem* item = menu->addItemWithTitle(itemTitle, "", "");
+        menu->setSubmenuForItem(std::make_unique<ui::Menu>(title), item);
+        return item->submenu();
     };
-    struct Submenu {
-        const char* item;
-        const char* title;
-        std::vector<Entry> entries;
-    };
-    const Submenu submenus[] = {
-        {"File", "FileMenu", {{"Open", "_fileOpen:"}, {"Save As", "_saveAs:"}}},
-        {"Geometry",
-         "GeoMenu",
-         {{"Flip Vertical", "_geometryFlipV:"}, {"Flip Horizontal", "_geometryFlipH:"}, {"Rotate 90", "_geometryRotate:"}}},
-        {"Generator",
-         "GenMenu",
-         {{"Mandelbrot", "_generateMandelbrot:"}, {"Mandelbrot 2", "_generateMandelbrot2:"}, {"Random", "_generateRandom:"}}},
-        {"Effects",
-         "FxMenu",
-         {{"Invert", "_filterInvert:"},
-          {"Normalize", "_filterNormalize:"},
-          {"Normalize (columns)", "_filterNormalizeColumns:"},
-          {"Difference", "_filterDifferences:"},
-          {"Abs Difference", "_filterAbsDifferences:"}}},
-    };
-    for (const Submenu& s : submenus) {
-        ui::MenuItem* item = menu->addItemWithTitle(s.item, "", "");
-        auto sub = std::make_unique<ui::Menu>(s.title);
-        for (const Entry& e : s.entries) sub->addItemWithTitle(e.title, e.action, "");
-        menu->setSubmenuForItem(std::move(sub), item);
+    ui::Menu* file = addSubmenu("File", "FileMenu");
+    file->addItemWithTitle("Open", "_fileOpen:", "");
+    file->addItemWithTitle("Save As", "_saveAs:", "");
+    const std::pair<const char*, const char*> groups[] = {{"Geometry", "GeoMenu"}, {"Generator", "GenMenu"}, {"Effects", "FxMenu"}};
+    const vxfx::BitmapOperationGroup kinds[] = {vxfx::BitmapOperationGroup::Geometry, vxfx::BitmapOperationGroup::Generator,
+                                                vxfx::BitmapOperationGroup::Filter};
+    for (int g = 0; g < 3; ++g) {
+        ui::Menu* sub = addSubmenu(groups[g].first, groups[g].second);
+        for (const vxfx::BitmapOperation& op : vxfx::kBitmapOperations) {
+            if (op.group == kinds[g]) sub->addItemWithTitle(std::string(op.menu_title), std::string(op.menu_action), "");
+        }
     }
+    if (menuExtension_) menuExtension_(*menu);
     return menu;
 }
+
+void VXBitmapLooper::mouseEntered(const ui::Event&) { sendAction("looperHovered:", nullptr); }
+
+void VXBitmapLooper::mouseExited(const ui::Event&) { sendAction("looperUnhovered:", nullptr); }
 
 bool VXBitmapLooper::performAction(const ui::Selector& action, ui::Object* sender) {
     if (action == "_fileOpen:") {

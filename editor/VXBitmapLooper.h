@@ -8,6 +8,7 @@
 // Geometry: y grows upward and the region's offset is measured from the bottom; the
 // start and end are fractions of the view's width, the offset a fraction of its
 // height, the height in points.
+#include <functional>
 #include <memory>
 
 #include "platform/ui/Cursor.h"
@@ -28,6 +29,10 @@ public:
     void mouseDragged(const ui::Event& event) override;
     void mouseUp(const ui::Event& event) override;
     void resetCursorRects() override;
+    // The pointer over the view: "looperHovered:" and "looperUnhovered:" go along the
+    // responder chain, so the editor can explain the loop region.
+    void mouseEntered(const ui::Event& event) override;
+    void mouseExited(const ui::Event& event) override;
     void drawRect(ui::GraphicsContext& context, const ui::Rect& dirtyRect) override;
     bool performAction(const ui::Selector& action, ui::Object* sender) override;
 
@@ -55,6 +60,8 @@ public:
     void setLoopHeight(float value);
     void setLoopIndex(float value);
     void setChannel(int channel) { theChannel = channel; }
+    // Lets the editor append its own items to every context menu the view builds.
+    void setMenuExtension(std::function<void(ui::Menu&)> extend) { menuExtension_ = std::move(extend); }
 
     // Shows a new bitmap at one point per pixel and takes the view to its size. The
     // view takes over the image it is given.
@@ -80,6 +87,7 @@ private:
     ui::Cursor crsLeft = ui::Cursor::ResizeLeftRight;
     ui::Cursor crsTop = ui::Cursor::ResizeUpDown;
     ui::Cursor crsBottom = ui::Cursor::ClosedHand;
+    std::function<void(ui::Menu&)> menuExtension_;
 };
 
 }  // namespace tsv::editor

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "editor/TessivarUi.h"
+#include "lv2/PortIndex.h"
 
 namespace {
 
 using tsv::editor::TessivarUi;
-
-constexpr const char* kUiUri = "urn:vellacor:tessivar#ui";
-constexpr const char* kPluginUri = "urn:vellacor:tessivar";
+using tsv::lv2::kPluginUri;
+using tsv::lv2::kUiUri;
 
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char* pluginUri, const char* bundlePath,
                          LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
@@ -44,11 +44,18 @@ int idle(LV2UI_Handle handle) { return static_cast<TessivarUi*>(handle)->idle();
 int show(LV2UI_Handle handle) { return static_cast<TessivarUi*>(handle)->show(); }
 int hide(LV2UI_Handle handle) { return static_cast<TessivarUi*>(handle)->hide(); }
 
+// The host resizes the editor (ui:resize offered by the UI): the handle is the UI's.
+int resize(LV2UI_Feature_Handle handle, int width, int height) {
+    return static_cast<TessivarUi*>(handle)->resize(width, height);
+}
+
 const void* extensionData(const char* uri) {
     static const LV2UI_Idle_Interface idleInterface = {idle};
     static const LV2UI_Show_Interface showInterface = {show, hide};
+    static const LV2UI_Resize resizeInterface = {nullptr, resize};
     if (std::strcmp(uri, LV2_UI__idleInterface) == 0) return &idleInterface;
     if (std::strcmp(uri, LV2_UI__showInterface) == 0) return &showInterface;
+    if (std::strcmp(uri, LV2_UI__resize) == 0) return &resizeInterface;
     return nullptr;
 }
 

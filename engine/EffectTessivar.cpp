@@ -8,9 +8,11 @@
 #include <exception>
 #include <stdexcept>
 
+#include "bitmap/BitmapOperations.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
+#include "engine/ParameterSpecs.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
 #include "engine/TextCopy.h"
@@ -64,70 +66,7 @@ enum Param : int {
     kSyncScan = 50,
 };
 
-constexpr float kTiny = 1e-8f;   // bit pattern 0x322BCC77
-
-struct ParameterRecord {
-    int index;
-    const char* name;
-    int unit;
-    float min;
-    float max;
-    float default_value;
-    bool automatable;
-};
-
-// The named parameters; every index left free becomes an "unknwn" filler.
-constexpr ParameterRecord kParameters[] = {
-    {0, "Pre Delay L", 4, 0.0f, 4.0f, 0.0f, true},
-    {1, "Pre Delay R", 4, 0.0f, 4.0f, 0.0f, true},
-    {2, "Delay L", 4, 0.0f, 4.0f, 0.0f, true},
-    {3, "Delay R", 4, 0.0f, 4.0f, 0.0f, true},
-    {4, "Reverse L", 2, 0.0f, 1.0f, 0.0f, true},
-    {5, "Reverse R", 2, 0.0f, 1.0f, 0.0f, true},
-    {6, "Feedback LL", 14, -1.0f, 1.0f, 0.0f, true},
-    {7, "Feedback LR", 14, -1.0f, 1.0f, 0.0f, true},
-    {8, "Feedback RL", 14, -1.0f, 1.0f, 0.0f, true},
-    {9, "Feedback RR", 14, -1.0f, 1.0f, 0.0f, true},
-    {10, "Warp L", 26, kTiny, 1.0f, 0.0f, true},
-    {11, "Warp R", 26, kTiny, 1.0f, 0.0f, true},
-    {12, "Resonance L", 14, kTiny, 1.0f, 0.0f, true},
-    {13, "Resonance R", 14, kTiny, 1.0f, 0.0f, true},
-    {14, "Cutoff L", 14, kTiny, 1.0f, 0.0f, true},
-    {15, "Cutoff R", 14, kTiny, 1.0f, 0.0f, true},
-    {16, "Threshold L", 13, -60.0f, 0.0f, 0.0f, true},
-    {17, "Ratio L", 25, 1.0f, 1000.0f, 0.0f, true},
-    {18, "Attack L", 4, 0.0f, 1.0f, 0.0f, true},
-    {20, "Release L", 4, 0.0f, 1.0f, 0.0f, true},
-    {21, "Threshold R", 13, -60.0f, 0.0f, 0.0f, true},
-    {22, "Ratio R", 25, 1.0f, 1000.0f, 0.0f, true},
-    {23, "Attack R", 4, 0.0f, 1.0f, 0.0f, true},
-    {25, "Release R", 4, 0.0f, 1.0f, 0.0f, true},
-    {26, "Sat L", 14, kTiny, 1.0f, 0.0f, true},
-    {27, "Sat R", 14, kTiny, 1.0f, 0.0f, true},
-    {29, "Bmp Lp Start L", 14, 0.0f, 1.0f, 0.0f, true},
-    {30, "Bmp Lp End L", 14, 0.0f, 1.0f, 1.0f, true},
-    {31, "Bmp Y Off L", 14, 0.0f, 1.0f, 0.0f, true},
-    {32, "Bmp Lp Idx L", 14, 0.0f, 1.0f, 0.0f, false},
-    {34, "Bmp Lp Start R", 14, 0.0f, 1.0f, 0.0f, true},
-    {35, "Bmp Lp End R", 14, 0.0f, 1.0f, 1.0f, true},
-    {36, "Bmp Y Off R", 14, 0.0f, 1.0f, 0.0f, true},
-    {37, "Bmp Lp Idx R", 14, 0.0f, 1.0f, 0.0f, false},
-    {38, "Bmp Anl Type L", 1, 0.0f, 2.0f, 0.0f, true},
-    {39, "Bmp Anl Type R", 1, 0.0f, 2.0f, 0.0f, true},
-    {40, "Filter Src L", 1, 0.0f, 2.0f, 0.0f, true},
-    {41, "Filter Src R", 1, 0.0f, 3.0f, 0.0f, true},
-    {42, "Filter Order", 1, 2.0f, 80.0f, 0.0f, true},
-    {43, "Step Time", 4, 0.0f, 4.0f, 1.0f, true},
-    {44, "Time Constant", 26, 0.0f, 1.0f, 0.2f, true},
-    {45, "Mix", 14, 0.0f, 1.0f, 0.0f, true},
-    {46, "Out", 17, 0.0f, 1.0f, 0.0f, true},
-    {49, "Sync Delay", 2, 0.0f, 1.0f, 0.0f, true},
-    {50, "Sync Scan", 2, 0.0f, 1.0f, 0.0f, true},
-    {51, "Oversample", 2, 0.0f, 1.0f, 0.0f, true},
-    {52, "Fadeout", 4, 0.0f, 4.0f, 0.0f, true},
-    {53, "Anal Warp L", 14, kTiny, 1.0f, 0.0f, true},
-    {54, "Anal Warp R", 14, kTiny, 1.0f, 0.0f, true},
-};
+static_assert(EffectTessivar::parameter_count == kParameterCount);
 
 
 }  // namespace
@@ -144,13 +83,14 @@ EffectTessivar::~EffectTessivar() = default;
 
 void EffectTessivar::build_parameter_table() {
     if (!parameter_table.empty()) return;
-    for (const ParameterRecord& r : kParameters) {
+    for (const ParameterSpec& r : kParameterSpecs) {
         parameter_table[r.index] =
             std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
     }
     for (int i = 0; i < parameter_count; ++i) {
         if (parameter_table.find(i) == parameter_table.end()) {
-            parameter_table[i] = std::make_unique<ParameterInfo>("unknwn", 26, 0.0f, 1.0f, 0.5f, true);
+            const ParameterSpec& f = kFillerSpec;
+            parameter_table[i] = std::make_unique<ParameterInfo>(f.name, f.unit, f.min, f.max, f.default_value, f.automatable);
         }
     }
 }
@@ -467,20 +407,28 @@ void EffectTessivar::set_bitmap_path(const char* path, int channel) {
     store_bitmap_text(channel, a.get_image_base64(width, height));
 }
 
+bool EffectTessivar::has_bitmap_operation(int code) {
+    switch (code) {
+        case 0: case 1: case 2: case 50: case 51: case 52: case 53: case 54: case 100: case 101: case 102: return true;
+        default: return false;
+    }
+}
+
 void EffectTessivar::do_bitmap_processing(bool left, int code) {
     vxfx::CBitmapArrayAnalyser& a = analyser(left ? 0 : 1);
+    namespace op = vxfx::bitmap_operation;
     switch (code) {
-        case 0: a.rand_mandelbrot(0.0); break;
-        case 1: a.rand_mandelbrot(1.0); break;
-        case 2: a.randomize(1.0); break;
-        case 50: a.column_differences(false); break;
-        case 51: a.column_differences(true); break;
-        case 52: a.normalize(false); break;
-        case 53: a.normalize(true); break;
-        case 54: a.invert(); break;
-        case 100: a.flip(true); break;
-        case 101: a.flip(false); break;
-        case 102: a.rotate_90deg(true); break;
+        case op::mandelbrot: a.rand_mandelbrot(0.0); break;
+        case op::mandelbrot2: a.rand_mandelbrot(1.0); break;
+        case op::random: a.randomize(1.0); break;
+        case op::difference: a.column_differences(false); break;
+        case op::abs_difference: a.column_differences(true); break;
+        case op::normalize: a.normalize(false); break;
+        case op::normalize_columns: a.normalize(true); break;
+        case op::invert: a.invert(); break;
+        case op::flip_vertical: a.flip(true); break;
+        case op::flip_horizontal: a.flip(false); break;
+        case op::rotate: a.rotate_90deg(true); break;
         default: return;
     }
     unsigned long width = 0, height = 0;
@@ -493,8 +441,10 @@ void EffectTessivar::do_bitmap_processing(bool left, int code) {
 void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, int, BitmapArrayObject source) {
     EffectTessivar& effect = *source.effect;
     vxfx::CBitmapArrayAnalyser& a = *effect.get_imageanalyser(source.channel);
+    // Presence, width and line of one published image, read without waiting.
+    const vxfx::CBitmapArrayAnalyser::Reading image(a);
 
-    if (!a.has_image()) {
+    if (!image.has_image()) {
         // Reproducible noise: the same counter always gives the same line. The product of
         // three uniform values keeps every magnitude at or below 0.9.
         StepRandom& random = effect.step_random;
@@ -513,7 +463,7 @@ void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, 
     const float end = effect.get_parameter(left ? kLoopEndL : kLoopEndR);
     const float start = effect.get_parameter(left ? kLoopStartL : kLoopStartR);
     const float index = effect.get_parameter(left ? kLoopIndexL : kLoopIndexR);
-    const int width = static_cast<int>(a.get_width());
+    const int width = static_cast<int>(image.get_width());
     if (width > 0 && end > start) {
         // One image column of the loop region further.
         float position = 1.0f / (static_cast<float>(width) * (end - start)) + index;
@@ -528,7 +478,7 @@ void EffectTessivar::step_coefficients(float* coefficients, long& step_counter, 
         // the scan stays where it is.
         a.set_loop_index(index);
     }
-    a.read_array_line(coefficients, coefficient_count, -1.0f);
+    image.read_array_line(coefficients, coefficient_count, -1.0f);
 }
 
 // ---------------------------------------------------------------------------------------

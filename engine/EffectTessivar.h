@@ -97,6 +97,8 @@ public:
     // Runs the bitmap operation `code` (0, 1, 2, 50-54, 100-102) on the left (true) or
     // right bitmap; other codes do nothing.
     void do_bitmap_processing(bool left, int code);
+    // Whether code selects an operation of do_bitmap_processing.
+    static bool has_bitmap_operation(int code);
 
     // Fills coefficients[0..79] with the next coefficient line of source's channel: the
     // next column of its bitmap inside the loop region, or reproducible noise seeded by

@@ -99,6 +99,68 @@ std::map<std::string, std::string> small_pngs() {
     return files;
 }
 
+std::uint32_t crc32(const std::string& bytes) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xffffffffu;
+}
+
+std::string big_endian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// png with a chunk inserted before its first IDAT (or its IEND), whose length field says
+// declared (the data's size when 0).
+std::string with_chunk(const std::string& png, const std::string& type, const std::string& data, bool before_image,
+                       std::uint32_t declared = 0) {
+    const std::size_t at = png.find(before_image ? "IDAT" : "IEND") - 4;
+    return png.substr(0, at) + big_endian(declared ? declared : static_cast<std::uint32_t>(data.size())) + type +
+           data + big_endian(crc32(type + data)) + png.substr(at);
+}
+
+// PNGs whose chunks ask for far more memory than the file holds, or would make libpng warn.
+std::map<std::string, std::string> hostile_pngs(const std::string& small) {
+    const std::string text = "Comment" + std::string(1, '\0') + std::string(64, 'x');
+    std::string crowded = small;
+    for (int i = 0; i < 200; ++i) crowded = with_chunk(crowded, "tEXt", "k" + std::string(1, '\0') + "v", true);
+    return {
+        {"text-2GiB-before.png", with_chunk(small, "tEXt", text, true, 0x7fffffff)},
+        {"text-2GiB-after.png", with_chunk(small, "tEXt", text, false, 0x7fffffff)},
+        {"unknown-2GiB.png", with_chunk(small, "grAB", text, true, 0x7fffffff)},
+        {"ztxt-truncated.png", with_chunk(small, "zTXt", text + std::string(1, '\0') + "\x78\x9c", true)},
+        {"iccp-short.png", with_chunk(small, "iCCP", "p" + std::string(2, '\0') + "\x78\x9c\x03\x00", true)},
+        {"many-texts.png", crowded},
+    };
+}
+
+// Banks an attacker or an unlucky user may hand over.
+std::map<std::string, std::string> hostile_banks(const std::string& bitmap) {
+    const std::string head = "<?xml version=\"1.0\" ?>\n<Bank name=\"b\" modified=\"\" author=\"-\">\n";
+    const std::string tail = "</Bank>\n";
+    auto preset = [](const std::string& name, const std::string& params) {
+        return "\t<Preset name=\"" + name + "\" plugin=\"Tessivar\" plugin-version=\"1.5\">\n" + params +
+               "\t</Preset>\n";
+    };
+    const std::string mix = "\t\t<param id=\"Mix\" value=\"0.5\" />\n";
+    std::string elements;
+    for (int i = 0; i < 2000; ++i) elements += "<p/>";
+    return {
+        {"bankrupt.xml", "<Bankrupt name=\"b\">" + preset("p", mix) + "</Bankrupt>\n"},
+        {"bitmap-path.xml", head + preset("p", "\t\t<param id=\"Bitmap L\" base64=\"ab\" />\n" + mix) + tail},
+        {"bitmap-default.xml", head + preset("p", "\t\t<param id=\"Bitmap R\" base64=\"#2\" />\n" + mix) + tail},
+        {"bitmap-broken.xml",
+         head + preset("p", mix) + preset("q", "\t\t<param id=\"Bitmap L\" base64=\"" + bitmap.substr(0, 40) +
+                                                "\" />\n") + tail},
+        {"names.xml", head + preset("Twenty-two characters \xC3\xA9!", mix) + preset("T&#x1B;]0;x&#x07;&#x1B;[2J", mix) +
+                          preset("caf\xE9 \xE2\x82", mix) + tail},
+        {"omitted-values.xml", head + preset("only mix", mix) + tail},
+        {"many-elements.xml", head + preset("p", mix + elements + "\n") + tail},
+    };
+}
+
 struct UridMap {
     std::map<std::string, LV2_URID> ids;
     std::vector<std::string> uris{""};
@@ -156,7 +218,12 @@ int main(int argc, char** argv) {
         write("base64", std::string(name) + ".b64", base64::encode(pngs.at(name)));
     write("base64", "rgb16-2x2.png.crlf.b64", base64::encode(pngs.at("rgb16-2x2.png"), true));
     write("base64", "default_4.png.b64", base64::encode(default_4));
+    for (const auto& [name, bytes] : hostile_pngs(pngs.at("rgb-4x3.png"))) {
+        write("png", name, bytes);
+        write("base64", name + ".b64", base64::encode(bytes));
+    }
     const std::string left = base64::encode(pngs.at("rgb-4x3.png"));
+    for (const auto& [name, text] : hostile_banks(left)) write("bank", name, text);
     const std::string right = base64::encode(pngs.at("interlaced-8x8.png"));
 
     // Banks: the effect's export with small bitmaps in slot 0, and one with every slot

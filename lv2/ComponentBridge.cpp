@@ -1,16 +1,14 @@
 #include "lv2/ComponentBridge.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <mutex>
 #include <new>
 
 #include "bitmap/Base64.h"
 #include "engine/EffectTessivar.h"
-#include "lv2/ScratchFile.h"
 #include "lv2/SteadyBankText.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "presets/PresetException.h"
+#include "presets/PresetExchange.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
@@ -21,13 +19,6 @@ constexpr const char* kBitmapKeys[2] = {"Bitmap64L", "Bitmap64R"};
 
 const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
 
-// The preset bank model is shared by every instance in the process: one export or
-// import at a time.
-std::mutex& bank_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 std::string status_text(au::OSStatus status) {
     if (status == au::memFullErr) return "out of memory";
     return "status " + std::to_string(status);
@@ -36,19 +27,18 @@ std::string status_text(au::OSStatus status) {
 Outcome failed(std::string message) { return Outcome{false, std::move(message)}; }
 Outcome done(std::string message) { return Outcome{true, std::move(message)}; }
 
-// Why a file cannot be read, or empty when it can.
-std::string unreadable(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::strerror(errno);
-    return {};
-}
-
-bool is_png(const std::string& path) {
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[8] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    return in.gcount() == sizeof head && std::memcmp(head, signature, sizeof head) == 0;
+// Runs an engine call, turning what it throws into a failure that starts with what.
+template <typename Call>
+Outcome guarded(const std::string& what, Call call) {
+    try {
+        return call();
+    } catch (const vx::PresetException& e) {
+        return failed(what + ": " + (e.get_detail().empty() ? e.describe() : e.get_detail()));
+    } catch (const std::bad_alloc&) {
+        return failed(what + ": out of memory");
+    } catch (const std::exception& e) {
+        return failed(what + ": " + e.what());
+    }
 }
 
 }  // namespace
@@ -104,24 +94,10 @@ vx::EffectTessivar* ComponentBridge::engine() const {
     return effect;
 }
 
-Outcome ComponentBridge::set_path_property(std::uint32_t property, const std::string& path, const char* what) {
-    const au::OSStatus status = host_.set_property(property, au::kAudioUnitScope_Global, 0, path.c_str(),
-                                                   static_cast<std::uint32_t>(path.size() + 1));
-    if (status == au::noErr) return done({});
-    return failed(std::string(what) + ": " + status_text(status));
-}
-
-Outcome ComponentBridge::load_bitmap(int channel, const std::string& path) {
-    const std::string prefix = std::string(channel_name(channel)) + ": cannot load " + path;
-    if (const std::string why = unreadable(path); !why.empty()) return failed(prefix + ": " + why);
-    if (!is_png(path)) return failed(prefix + ": not a PNG image");
-    const Outcome outcome =
-        set_path_property(channel == 0 ? kPropertyLoadBitmapLeft : kPropertyLoadBitmapRight, path, prefix.c_str());
-    if (!outcome.ok) return failed(prefix + ": not a readable PNG image");
-    return done(std::string(channel_name(channel)) + " loaded from " + path);
-}
-
 Outcome ComponentBridge::bitmap_operation(int channel, int code) {
+    if (!vx::EffectTessivar::has_bitmap_operation(code))
+        return failed(std::string(channel_name(channel)) + ": there is no bitmap operation " + std::to_string(code) +
+                      "; the bitmap was kept.");
     const std::uint32_t request[2] = {static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(code)};
     const au::OSStatus status =
         host_.set_property(kPropertyBitmapOperation, au::kAudioUnitScope_Global, 0, request, sizeof request);
@@ -131,38 +107,40 @@ Outcome ComponentBridge::bitmap_operation(int channel, int code) {
     return done({});
 }
 
-Outcome ComponentBridge::save_bitmap(int channel, const std::string& path) const {
+Outcome ComponentBridge::install_bitmap(int channel, const std::string& text, const std::string& path) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect) return failed(std::string(channel_name(channel)) + ": the effect cannot be reached");
+    return guarded(std::string(channel_name(channel)) + ": cannot load " + path, [&] {
+        effect->set_bitmap64(channel, text.c_str());
+        return done(std::string(channel_name(channel)) + " loaded from " + path);
+    });
+}
+
+Outcome ComponentBridge::bitmap_png(int channel, std::string& bytes) const {
     std::string text;
-    std::string png;
     if (!bitmap64(channel, text) || text.empty())
         return failed(std::string(channel_name(channel)) + " has no image to save");
-    base64::decode(text, png);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return failed(std::string(channel_name(channel)) + ": cannot write " + path + ": " + std::strerror(errno));
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    out.close();
-    if (!out) return failed(std::string(channel_name(channel)) + ": writing " + path + " failed");
-    return done(std::string(channel_name(channel)) + " saved to " + path);
+    bytes.clear();
+    base64::decode(text, bytes);
+    return done({});
 }
 
-Outcome ComponentBridge::export_bank(const std::string& path) {
-    {
-        std::ofstream probe(path, std::ios::binary | std::ios::app);
-        if (!probe) return failed("Cannot write the preset bank " + path + ": " + std::strerror(errno));
-    }
-    std::lock_guard<std::mutex> lock(bank_mutex());
-    const Outcome outcome = set_path_property(kPropertyExportBank, path, "Exporting the preset bank failed");
-    if (!outcome.ok) return outcome;
-    return done("Preset bank exported to " + path);
+Outcome ComponentBridge::export_text(std::string& text) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect) return failed("Exporting the preset bank failed: the effect cannot be reached");
+    return guarded("Exporting the preset bank failed", [&] {
+        text = vx::PresetExchange(*effect).export_to_text();
+        return done({});
+    });
 }
 
-Outcome ComponentBridge::import_bank(const std::string& path) {
-    if (const std::string why = unreadable(path); !why.empty())
-        return failed("Cannot read the preset bank " + path + ": " + why);
-    std::lock_guard<std::mutex> lock(bank_mutex());
-    const Outcome outcome = set_path_property(kPropertyImportBank, path, "import");
-    if (!outcome.ok) return failed("Cannot load " + path + ": not a readable preset bank");
-    return done("Preset bank imported from " + path);
+Outcome ComponentBridge::import_text(const std::string& text, const std::string& path) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect) return failed("Cannot load " + path + ": the effect cannot be reached");
+    return guarded("Cannot load " + path, [&] {
+        vx::PresetExchange(*effect).import_from_text(text);
+        return done("Preset bank imported from " + path);
+    });
 }
 
 bool ComponentBridge::bitmap64(int channel, std::string& text) const {
@@ -190,27 +168,21 @@ Outcome ComponentBridge::restore_bitmap64(int channel, const std::string& text) 
 }
 
 Outcome ComponentBridge::bank_text(std::string& text) {
-    ScratchFile file;
-    if (!file.ok()) return failed("The programs could not be saved: no temporary file.");
-    std::lock_guard<std::mutex> lock(bank_mutex());
-    const Outcome outcome = set_path_property(kPropertyExportBank, file.path(), "The programs could not be saved");
-    if (!outcome.ok) return outcome;
-    if (!file.read(text) || text.empty()) return failed("The programs could not be saved.");
+    const Outcome outcome = export_text(text);
+    if (!outcome.ok) return failed("The programs could not be saved: " + outcome.message);
     text = SteadyBankText::of(text);
-    return done({});
+    return outcome;
 }
 
 Outcome ComponentBridge::load_bank_text(const std::string& text) {
-    ScratchFile incoming;
-    ScratchFile backup;
-    if (!incoming.ok() || !backup.ok() || !incoming.write(text))
-        return failed("The saved programs could not be restored: no temporary file.");
-    std::lock_guard<std::mutex> lock(bank_mutex());
-    const bool have_backup = set_path_property(kPropertyExportBank, backup.path(), "backup").ok;
-    if (set_path_property(kPropertyImportBank, incoming.path(), "import").ok) return done({});
+    std::string backup;
+    const bool have_backup = export_text(backup).ok;
+    const Outcome outcome = import_text(text, "the saved programs");
+    if (outcome.ok) return done({});
     // A bank can fail half-way (a bad bitmap in slot 0): put the programs back.
-    if (have_backup) set_path_property(kPropertyImportBank, backup.path(), "backup");
-    return failed("The saved programs are not a readable preset bank; the programs were kept.");
+    if (have_backup) import_text(backup, "the programs");
+    return failed("The saved programs are not a readable preset bank; the programs were kept. (" + outcome.message +
+                  ")");
 }
 
 Outcome ComponentBridge::png(int channel, unsigned char* out, std::size_t capacity, std::size_t& size) const {

@@ -46,11 +46,18 @@ public:
     void reset() { host_.reset(); }
 
     // ---- worker and state --------------------------------------------------------
-    Outcome load_bitmap(int channel, const std::string& path);
+    // An unknown code is refused with a message; the bitmap stays.
     Outcome bitmap_operation(int channel, int code);
-    Outcome save_bitmap(int channel, const std::string& path) const;
-    Outcome export_bank(const std::string& path);
-    Outcome import_bank(const std::string& path);
+    // These do no file I/O, so that the worker can read and write the files of a
+    // request without the control lock (lv2/JobFiles.h):
+    // installs a bitmap text read from the file at path, as loading that file would;
+    Outcome install_bitmap(int channel, const std::string& text, const std::string& path);
+    // the PNG bytes of a channel's bitmap, to be saved;
+    Outcome bitmap_png(int channel, std::string& bytes) const;
+    // all 16 program slots as preset bank text, refused when an import would refuse it;
+    Outcome export_text(std::string& text);
+    // a preset bank's text read from path into the slots, slot 0 applied.
+    Outcome import_text(const std::string& text, const std::string& path);
 
     // The saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R").
     bool bitmap64(int channel, std::string& text) const;
@@ -81,7 +88,6 @@ public:
 
 private:
     vx::EffectTessivar* engine() const;
-    Outcome set_path_property(std::uint32_t property, const std::string& path, const char* what);
 
     au::ComponentHost host_;
     bool ok_ = false;

@@ -12,4 +12,12 @@ void Lv2Log::write(LV2_URID type, const char* kind, const char* text) const {
     std::fprintf(stderr, "Tessivar %s: %s\n", kind, text);
 }
 
+void Lv2Log::line(const char* text) const {
+    if (log_ && urids_ && urids_->log_Note != 0) {
+        log_->printf(log_->handle, urids_->log_Note, "%s\n", text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text);
+}
+
 }  // namespace tsv::lv2

@@ -15,6 +15,9 @@ public:
     void error(const char* text) const { write(urids_ ? urids_->log_Error : 0, "error", text); }
     void warning(const char* text) const { write(urids_ ? urids_->log_Warning : 0, "warning", text); }
     void note(const char* text) const { write(urids_ ? urids_->log_Note : 0, "note", text); }
+    // A note exactly as given, without the plug-in's prefix (the lattice filters'
+    // own lines).
+    void line(const char* text) const;
 
 private:
     void write(LV2_URID type, const char* kind, const char* text) const;

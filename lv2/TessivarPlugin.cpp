@@ -10,13 +10,15 @@
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
+#include "dsp/OrderChangeLog.h"
+#include "engine/SampleRateRange.h"
+#include "lv2/JobFiles.h"
+
 namespace tsv::lv2 {
 namespace {
 
 constexpr std::uint32_t kDefaultMaxBlock = 4096;
 constexpr std::uint32_t kLargestMaxBlock = 1u << 16;
-constexpr double kLowestRate = 1000.0;
-constexpr double kHighestRate = 1536000.0;
 
 const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
 
@@ -52,9 +54,10 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
     Urids urids;
     urids.map_all(map);
     const Lv2Log early_log(log, &urids);
-    if (!std::isfinite(sample_rate) || sample_rate < kLowestRate || sample_rate > kHighestRate) {
+    if (!vx::SampleRateRange::contains(sample_rate)) {
         char text[128];
-        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz", sample_rate);
+        std::snprintf(text, sizeof text, "cannot run at a sample rate of %g Hz (%g to %g Hz)", sample_rate,
+                      vx::SampleRateRange::lowest, vx::SampleRateRange::highest);
         early_log.error(text);
         return nullptr;
     }
@@ -70,6 +73,7 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
     if (map) lv2_atom_forge_init(&self->forge_, const_cast<LV2_URID_Map*>(map));
     if (!map) self->log_.warning("the host offers no URID map: messages, bitmaps and state are not available");
     else if (!self->schedule_) self->log_.warning("the host offers no worker: bitmaps and banks cannot be loaded");
+    self->write_order_lines();
     return self;
 }
 
@@ -107,9 +111,10 @@ void TessivarPlugin::activate() {
         component_.set_parameter(index, last_controls_[index]);
     }
     component_.reset();
+    write_order_lines();
 }
 
-void TessivarPlugin::deactivate() {}
+void TessivarPlugin::deactivate() { write_order_lines(); }
 
 // ---- audio thread ---------------------------------------------------------------------
 
@@ -128,6 +133,21 @@ void TessivarPlugin::run(std::uint32_t frames) {
     emit_snapshot();
     emit_pngs();
     if (notifying_) lv2_atom_forge_pop(&forge_, &sequence_frame_);
+    schedule_order_lines();
+}
+
+void TessivarPlugin::schedule_order_lines() {
+    if (!schedule_ || order_lines_scheduled_.load(std::memory_order_relaxed)) return;
+    if (!usp::OrderChangeLog::instance().pending()) return;
+    // Set before the request: the worker may clear it before schedule_work returns.
+    order_lines_scheduled_.store(true, std::memory_order_relaxed);
+    JobHeader header;
+    header.kind = JobKind::WriteLog;
+    header.id = next_job_id_++;
+    const std::size_t size = WorkerJob::encode(header, {}, job_buffer_, sizeof job_buffer_);
+    if (size == 0 || schedule_->schedule_work(schedule_->handle, static_cast<std::uint32_t>(size), job_buffer_) !=
+                         LV2_WORKER_SUCCESS)
+        order_lines_scheduled_.store(false, std::memory_order_relaxed);  // asked again in the next cycle
 }
 
 void TessivarPlugin::take_snapshot() {
@@ -540,6 +560,11 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
         log_.error("ignored a malformed worker request");
         return LV2_WORKER_ERR_UNKNOWN;
     }
+    if (job.header.kind == JobKind::WriteLog) {
+        order_lines_scheduled_.store(false, std::memory_order_relaxed);
+        write_order_lines();
+        return LV2_WORKER_SUCCESS;
+    }
     if (job.header.kind == JobKind::Log) {
         log_.warning(std::string(job.text).c_str());
         return LV2_WORKER_SUCCESS;
@@ -548,10 +573,7 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
     result.kind = job.header.kind;
     result.channel = job.header.channel;
     result.id = job.header.id;
-    {
-        std::lock_guard<std::mutex> lock(control_mutex_);
-        run_job(job, result);
-    }
+    run_job(job, result);
     if (result.text[0]) {
         if (result.ok) log_.note(result.text);
         else log_.error(result.text);
@@ -559,68 +581,78 @@ LV2_Worker_Status TessivarPlugin::work(LV2_Worker_Respond_Function respond, LV2_
     return respond(handle, sizeof result, &result);
 }
 
+// Files are read before and written after the control lock (lv2/JobFiles.h), so that a
+// path that blocks holds up this job only, never the state save or restore.
 void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
     const int channel = job.header.channel;
     const std::string text(job.text);
-    Outcome outcome;
-    std::uint32_t changed = 0;
-    switch (job.header.kind) {
-        case JobKind::LoadBitmap:
-            outcome = component_.load_bitmap(channel, text);
-            changed = 1u << channel;
-            break;
-        case JobKind::BitmapOperation:
-            outcome = component_.bitmap_operation(channel, job.header.code);
-            changed = 1u << channel;
-            break;
-        case JobKind::SaveBitmap:
-            outcome = component_.save_bitmap(channel, text);
-            break;
-        case JobKind::ExportBank:
-            outcome = component_.export_bank(text);
-            break;
-        case JobKind::ImportBank:
-            outcome = component_.import_bank(text);
-            changed = 3;
-            // The import applies slot 0, which becomes the current program.
-            if (outcome.ok) {
-                current_program_ = 0;
-                publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                 EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
-            }
-            break;
-        case JobKind::SendBitmaps:
-            outcome.ok = true;
-            changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
-            if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
-            break;
-        case JobKind::SelectProgram:
-            outcome = component_.select_program(job.header.code);
-            // Also a slot whose bitmap failed has its values applied.
-            if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
-                current_program_ = job.header.code;
+    std::string data;
+    Outcome outcome = JobFiles::read_input(job, data);
+    if (outcome.ok) {
+        std::lock_guard<std::mutex> lock(control_mutex_);
+        std::uint32_t changed = 0;
+        switch (job.header.kind) {
+            case JobKind::LoadBitmap:
+                outcome = component_.install_bitmap(channel, data, text);
+                changed = 1u << channel;
+                break;
+            case JobKind::BitmapOperation:
+                outcome = component_.bitmap_operation(channel, job.header.code);
+                changed = 1u << channel;
+                break;
+            case JobKind::SaveBitmap:
+                outcome = component_.bitmap_png(channel, data);
+                break;
+            case JobKind::ExportBank:
+                outcome = component_.export_text(data);
+                break;
+            case JobKind::ImportBank:
+                outcome = component_.import_text(data, text);
                 changed = 3;
-                publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                 EngineSnapshot::SendProgram);
-            }
-            break;
-        case JobKind::RenameProgram:
-            outcome = component_.rename_program(job.header.code, text);
-            if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);
-            break;
-        case JobKind::StoreProgram:
-            outcome = component_.store_program(job.header.code);
-            if (outcome.ok) {
-                current_program_ = job.header.code;
-                publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
-            }
-            break;
-        case JobKind::Log:
-            return;
+                // The import applies slot 0, which becomes the current program.
+                if (outcome.ok) {
+                    current_program_ = 0;
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
+                                     EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+                }
+                break;
+            case JobKind::SendBitmaps:
+                outcome.ok = true;
+                changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
+                if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
+                break;
+            case JobKind::SelectProgram:
+                outcome = component_.select_program(job.header.code);
+                // Also a slot whose bitmap failed has its values applied.
+                if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
+                    current_program_ = job.header.code;
+                    changed = 3;
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
+                                     EngineSnapshot::SendProgram);
+                }
+                break;
+            case JobKind::RenameProgram:
+                outcome = component_.rename_program(job.header.code, text);
+                if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);
+                break;
+            case JobKind::StoreProgram:
+                outcome = component_.store_program(job.header.code);
+                if (outcome.ok) {
+                    current_program_ = job.header.code;
+                    publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+                }
+                break;
+            case JobKind::Log:
+            case JobKind::WriteLog:
+                return;
+        }
+        WorkerJob::set_text(result, outcome.message);
+        if (changed && (outcome.ok || job.header.kind == JobKind::SelectProgram)) prepare_pngs(changed, &result);
     }
+    const bool saves = job.header.kind == JobKind::SaveBitmap || job.header.kind == JobKind::ExportBank;
+    if (outcome.ok && saves) outcome = JobFiles::write_output(job, data);
     result.ok = outcome.ok ? 1 : 0;
-    WorkerJob::set_text(result, outcome.message);
-    if (changed && (outcome.ok || job.header.kind == JobKind::SelectProgram)) prepare_pngs(changed, &result);
+    if (!outcome.ok || !outcome.message.empty()) WorkerJob::set_text(result, outcome.message);
 }
 
 void TessivarPlugin::publish_snapshot(std::uint32_t parts) {
@@ -742,6 +774,10 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         post_restore_notice(problems);
     }
     return LV2_STATE_SUCCESS;
+}
+
+void TessivarPlugin::write_order_lines() {
+    usp::OrderChangeLog::instance().drain([this](std::string_view line) { log_.line(std::string(line).c_str()); });
 }
 
 void TessivarPlugin::post_restore_notice(const std::string& text) {

@@ -3,9 +3,13 @@
 // and the host, the worker jobs and the saved state, around the component.
 //
 // Threads: run(), work_response() and end_run() are the audio thread's and do no
-// allocation, no locking and no I/O. work() runs on the host's worker thread and
-// save()/restore() on the host's state thread; those three take control_mutex_
-// so that one component operation runs at a time.
+// allocation, no locking, no I/O and no other system call (a test interposes them).
+// The lattice filters only record their order-change lines there
+// (usp::OrderChangeLog); run() asks the worker to write them to the host's log.
+// work() runs on the host's worker thread and save()/restore() on the host's state
+// thread; those three take control_mutex_ so that one component operation runs at a
+// time. Without a worker, the lines are written at instantiation, activate() and
+// deactivate() (never under control_mutex_: a blocked log must not stall a save).
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -64,6 +68,8 @@ private:
     void handle_set(const LV2_Atom_Object* object);
     void handle_get(const LV2_Atom_Object* object);
     void schedule(JobKind kind, int channel, int code, const char* text, std::size_t length);
+    // Asks the worker to write the recorded order-change lines, once until it has.
+    void schedule_order_lines();
     // A message for the UI now and for the host's log through the worker.
     void report(const char* text);
     void queue_result(const JobResult& result);
@@ -95,6 +101,8 @@ private:
     void run_job(const JobView& job, JobResult& result);
     void prepare_pngs(std::uint32_t channels, JobResult* result);
     void post_restore_notice(const std::string& text);
+    // Writes the recorded order-change lines to the host's log (stderr without one).
+    void write_order_lines();
     // Hands the effect's values, the current program and the names to run(), with
     // the parts (EngineSnapshot::Part) it is to act on. Under control_mutex_.
     void publish_snapshot(std::uint32_t parts);
@@ -142,6 +150,9 @@ private:
     std::int32_t current_program_ = 0;
     char restore_notice_[kResponseTextCapacity] = {};
     std::atomic<bool> restore_notice_ready_{false};
+    // Set by run() when it asked the worker for the order-change lines; cleared by
+    // the worker before it writes them.
+    std::atomic<bool> order_lines_scheduled_{false};
 
     std::mutex control_mutex_;
 };

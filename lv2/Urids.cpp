@@ -7,6 +7,7 @@
 #include <lv2/log/log.h>
 #include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 
 #include "lv2/PortIndex.h"
 
@@ -63,6 +64,7 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_programNames = own("programNames");
     tsv_programRename = own("programRename");
     tsv_programStore = own("programStore");
+    ui_scaleFactor = m(LV2_UI__scaleFactor);
     tsv_Bitmap64L = own("Bitmap64L");
     tsv_Bitmap64R = own("Bitmap64R");
     tsv_bank = own("bank");

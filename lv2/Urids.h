@@ -53,6 +53,7 @@ struct Urids {
     LV2_URID tsv_programNames = 0;
     LV2_URID tsv_programRename = 0;
     LV2_URID tsv_programStore = 0;
+    LV2_URID ui_scaleFactor = 0;          // the editor's option (ui:scaleFactor)
     // State keys.
     LV2_URID tsv_Bitmap64L = 0;
     LV2_URID tsv_Bitmap64R = 0;

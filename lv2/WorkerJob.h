@@ -22,6 +22,7 @@ enum class JobKind : std::uint32_t {
     SelectProgram = 8,    // code: slot, applied to the effect
     RenameProgram = 9,    // code: slot, text: the new name
     StoreProgram = 10,    // code: slot that receives the live sound
+    WriteLog = 11,        // the recorded order-change lines, for the host's log
 };
 
 struct JobHeader {

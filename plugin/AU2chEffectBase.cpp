@@ -72,6 +72,7 @@ OSStatus AU2chEffectBase::Initialize() {
         }
     }
     if (!accepted) return kAudioUnitErr_FormatNotSupported;
+    renderSampleRate = output->GetStreamFormat().sampleRate;
     MaintainKernels();
     return noErr;
 }
@@ -163,7 +164,7 @@ OSStatus AU2chEffectBase::Render(AudioUnitRenderActionFlags& ioActionFlags, cons
     AUInputElement* input = GetInput(0);
     if (!input || !input->IsConnected()) return kAudioUnitErr_NoConnection;
     AUOutputElement* output = GetOutput(0);
-    if (!output) throw OSStatus(kAudioUnitErr_InvalidElement);
+    if (!output) return kAudioUnitErr_InvalidElement;
 
     OSStatus status = input->PullInput(ioActionFlags, timeStamp, 0, frames);
     if (status != noErr) return status;
@@ -226,7 +227,7 @@ void AU2chEffectBase::ProcessScheduledSlice(void* userData, std::uint32_t, std::
 OSStatus AU2chEffectBase::ProcessBufferLists(AudioUnitRenderActionFlags& ioActionFlags, const AudioBufferList& in,
                                              AudioBufferList& out, std::uint32_t frames) {
     const bool inputSilent = (ioActionFlags & kAudioUnitRenderAction_OutputIsSilence) != 0;
-    const double tail = (GetLatency() + GetTailTime()) * GetSampleRate();
+    const double tail = (GetLatency() + GetTailTime()) * RenderSampleRate();
     std::uint32_t tailFrames = 0;
     if (tail >= 4294967295.0)
         tailFrames = std::numeric_limits<std::uint32_t>::max();

@@ -46,7 +46,12 @@ public:
     // ---- helpers ----------------------------------------------------------------------
     // The output element's sample rate and channel count; both throw
     // kAudioUnitErr_InvalidElement (as an integer) when the output element is missing.
+    // Not for the render path: it asks RenderSampleRate.
     double GetSampleRate();
+    // The output's sample rate as Initialize found it. The stream formats cannot
+    // change while the effect is initialised, so the render path reads this one
+    // instead of asking (and perhaps throwing) on every call.
+    double RenderSampleRate() const noexcept { return renderSampleRate; }
     std::uint32_t GetNumberOfChannels();
     // Grows or shrinks the kernel list to the output's channel count and numbers the kernels.
     void MaintainKernels();
@@ -60,6 +65,7 @@ protected:
     bool parametersPublished = false;
     bool processesInPlace;
     std::int32_t tailFramesLeft = 0;
+    double renderSampleRate = 0.0;
     bool inputWasSounding = true;
 
 private:

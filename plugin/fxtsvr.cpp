@@ -330,7 +330,7 @@ void fxtsvr::fxtsvrKernel::PassTimeInfo() {
         }
     }
     vx::TimeInfo info;
-    info.sample_rate = base.GetSampleRate();
+    info.sample_rate = base.RenderSampleRate();
     info.beat_position = beat;
     info.tempo = tempo;
     const double samplesPerBeat = info.sample_rate / (tempo / 60.0);

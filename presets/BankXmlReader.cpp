@@ -50,7 +50,8 @@ std::unique_ptr<GenericPreset> read_preset(const XmlNode& element) {
 
 std::unique_ptr<GenericPresetBank> BankXmlReader::read(XmlDocument& document) {
     std::optional<XmlNode> node = document.first_child();
-    while (node && !(node->is_element() && node->name().compare(0, 4, "Bank") == 0)) node = node->next_sibling();
+    // The name in full: an element such as <Bankrupt> is no bank.
+    while (node && !(node->is_element() && node->name() == "Bank")) node = node->next_sibling();
     if (!node) throw XmlException("the document has no Bank element");
 
     auto bank = std::make_unique<GenericPresetBank>();

@@ -1,5 +1,6 @@
 #include "presets/PresetExchange.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "presets/PresetException.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetValueText.h"
+#include "presets/Utf8Text.h"
 
 namespace vx {
 
@@ -21,25 +23,44 @@ const char* const bitmap_ids[2] = {"Bitmap L", "Bitmap R"};
 // Older banks carry the right reverse switch under the left one's name.
 const char* fallback_name(const std::string& name) { return name == "Reverse R" ? "Reverse L" : nullptr; }
 
-// Whether the effect can install a slot's bitmap text: the same reading as set_program's,
-// done on a scratch image holder so that the effect's own bitmaps stay as they are.
-bool bitmap_text_installs(const std::string& text) {
+// A bank's bitmap text is base64 PNG text or a default image ("#" and at most two more
+// characters); anything else would be read as a file name relative to wherever the
+// program runs. Longer texts than any bitmap within the size limits are refused too:
+// 32 of them must fit a bank. Empty when the text is acceptable, else the reason.
+std::string bitmap_text_problem(const std::string& text) {
+    if (text.size() <= 3 && text[0] != '#') return "is neither base64 image text nor a default image (#N)";
+    if (text.size() > vxfx::PngCodec::max_text_length())
+        return "is longer than the text of any bitmap of at most " + std::to_string(vxfx::PngCodec::max_pixels) +
+               " pixels";
+    return {};
+}
+
+// The bank cap holds the largest bitmaps in all 32 places, with room for the rest.
+static_assert(2 * EffectTessivar::program_count * vxfx::PngCodec::max_text_length() + (std::uint64_t(1) << 20) <=
+              BankFile::max_size);
+
+// Why the effect cannot install a slot's bitmap text, or empty when it can: the same
+// reading as set_program's, done on a scratch image holder so that the effect's own
+// bitmaps stay as they are.
+std::string bitmap_text_failure(const std::string& text) {
+    if (std::string problem = bitmap_text_problem(text); !problem.empty()) return problem;
     try {
         vxfx::CPngBitmapHelper scratch;
         if (text.size() > 3) {
             scratch.set_image_base64(text, 0, 0);
-        } else if (!text.empty() && text[0] == '#') {
-            scratch.load_image(nullptr, std::atoi(text.c_str() + 1));
         } else {
-            scratch.load_image(text);
+            scratch.load_image(nullptr, std::atoi(text.c_str() + 1));
+            if (scratch.get_width() == 0 || scratch.get_height() == 0) return "names no default image";
         }
-        return scratch.get_width() > 0 && scratch.get_height() > 0;
+        return {};
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (const std::exception&) {
-        return false;
+    } catch (const std::exception& e) {
+        return std::string("is not a readable image (") + e.what() + ")";
     }
 }
+
+const char* side_name(int side) { return side == 0 ? "left" : "right"; }
 
 }  // namespace
 
@@ -104,10 +125,10 @@ void PresetExchange::fill_preset_from_rpm(int index) {
     if (preset == nullptr || preset->plugin != plugin) return;
 
     EffectTessivar::Program& slot = effect.program(index);
-    slot.set_name(preset->name.substr(0, name_length_read).c_str());
+    slot.set_name(preset->name.substr(0, Utf8Text::cut_length(preset->name, name_length_read)).c_str());
     for (int side = 0; side < 2; ++side) {
         const std::string& text = preset->attribute_or_empty(bitmap_ids[side], "base64");
-        if (!text.empty()) slot.set_b64BitmapString(side == 0, text);
+        if (!text.empty() && bitmap_text_problem(text).empty()) slot.set_b64BitmapString(side == 0, text);
     }
     for (int p = 0; p < EffectTessivar::parameter_count; ++p) {
         if (effect.get_parameter_info(p) == nullptr) continue;
@@ -116,16 +137,31 @@ void PresetExchange::fill_preset_from_rpm(int index) {
         if (text == nullptr) {
             if (const char* older = fallback_name(name)) text = preset->find_attribute(older, "value");
         }
-        slot.values[p] = float(PresetValueText::parse(text ? *text : preset->empty_value));
+        // What a preset leaves out keeps the value a new program starts with.
+        slot.values[p] = text ? float(PresetValueText::parse(*text)) : EffectTessivar::Program::initial_values[p];
     }
 }
 
 std::string PresetExchange::build_text() {
+    // What an import would refuse is not written.
+    for (int i = 0; i < EffectTessivar::program_count; ++i)
+        for (int side = 0; side < 2; ++side) {
+            const std::string text = effect.program(i).get_b64BitmapString(side == 0);
+            if (std::string problem = bitmap_text_problem(text); !problem.empty())
+                throw PresetException(PresetException::save_failed, "the " + std::string(side_name(side)) +
+                                                                        " bitmap of slot " + std::to_string(i) +
+                                                                        " " + problem);
+        }
     manager.clear();
     for (int i = 0; i < EffectTessivar::program_count; ++i) push_preset_to_rpm(i);
     manager.build_xml();
-    manager.xml_text = manager.document_text();
-    return manager.xml_text;
+    std::string text = manager.document_text();
+    if (text.size() > BankFile::max_size)
+        throw PresetException(PresetException::save_failed,
+                              "the bank would take " + std::to_string(text.size() >> 20) +
+                                  " MiB, more than a bank file may hold (256 MiB)");
+    manager.xml_text = text;
+    return text;
 }
 
 std::string PresetExchange::export_to_text() {
@@ -146,12 +182,39 @@ void PresetExchange::import_from_text(std::string_view text) {
     apply_bank();
 }
 
-void PresetExchange::import_from_xml(const std::string& path) { import_from_text(BankFile::read(path)); }
+void PresetExchange::import_from_xml(const std::string& path) {
+    const std::string text = BankFile::read(path);
+    try {
+        import_from_text(text);
+    } catch (const PresetException& e) {
+        throw PresetException(e.message, path + ": " + (e.get_detail().empty() ? "not a preset bank" : e.get_detail()));
+    }
+}
+
+void PresetExchange::check_bitmap_texts() {
+    if (manager.current_bank < 0 || std::size_t(manager.current_bank) >= manager.banks.size() ||
+        !manager.banks[std::size_t(manager.current_bank)])
+        return;
+    const std::string plugin = product_name();
+    const auto& presets = manager.banks[std::size_t(manager.current_bank)]->presets;
+    for (std::size_t i = 0; i < presets.size() && i < std::size_t(EffectTessivar::program_count); ++i) {
+        if (!presets[i] || presets[i]->plugin != plugin) continue;
+        for (int side = 0; side < 2; ++side) {
+            const std::string& text = presets[i]->attribute_or_empty(bitmap_ids[side], "base64");
+            if (text.empty()) continue;
+            if (std::string problem = bitmap_text_problem(text); !problem.empty())
+                throw PresetException(PresetException::load_failed, "the " + std::string(side_name(side)) +
+                                                                        " bitmap of preset " + std::to_string(i) +
+                                                                        " " + problem);
+        }
+    }
+}
 
 // Fills the slots from the manager's bank and applies slot 0. A bitmap text of slot 0 that
 // the effect cannot install is replaced by the text of the bitmap the effect is playing, so
 // that the effect keeps it; everything else is applied, and then the failure is reported.
 void PresetExchange::apply_bank() {
+    check_bitmap_texts();
     EffectTessivar::Program& live = effect.program(0);
     const std::string playing[2] = {live.get_b64BitmapString(true), live.get_b64BitmapString(false)};
 
@@ -160,16 +223,17 @@ void PresetExchange::apply_bank() {
     std::string refused;
     for (int side = 0; side < 2; ++side) {
         const std::string text = live.get_b64BitmapString(side == 0);
-        if (text == playing[side] || bitmap_text_installs(text)) continue;
+        if (text == playing[side]) continue;
+        const std::string failure = bitmap_text_failure(text);
+        if (failure.empty()) continue;
         live.set_b64BitmapString(side == 0, playing[side]);
-        refused += refused.empty() ? "" : " and ";
-        refused += side == 0 ? "left" : "right";
+        refused += refused.empty() ? "" : "; ";
+        refused += "the " + std::string(side_name(side)) + " bitmap of preset 0 " + failure;
     }
     effect.set_program(0);
     if (!refused.empty()) {
         throw PresetException(PresetException::load_failed,
-                              "the " + refused + " bitmap of the first preset is not a readable image; the effect " +
-                                  "keeps the bitmap it had, everything else of the bank was loaded");
+                              refused + "; the effect keeps the bitmap it had, everything else of the bank was loaded");
     }
 }
 

@@ -30,17 +30,21 @@ public:
     // when there is none). PresetException "preset bank error" when current_bank names no bank.
     void push_preset_to_rpm(int index);
     // Copies the preset at the same position of the current bank into slot index, when it
-    // belongs to this effect: its name (23 characters at most), every value (0 when the
-    // preset has none; "Reverse R" falls back to "Reverse L" for banks that predate it) and
-    // each bitmap text that is present and not empty.
+    // belongs to this effect: its name (at most 23 bytes, cut where no UTF-8 character is
+    // split), every value (the initial value of a new program when the preset has none;
+    // "Reverse R" falls back to "Reverse L" for banks that predate it) and each bitmap text
+    // that is present, not empty, and base64 text or a default image ("#N"), never a path.
     void fill_preset_from_rpm(int index);
 
     // Writes all 16 slots to the bank file at path. The text is built completely before the
     // file is touched and replaces it in one step: on any failure (PresetException
-    // "Save failed" or "preset bank error") an existing file is left as it was.
+    // "Save failed" or "preset bank error") an existing file is left as it was. What an
+    // import would refuse is "Save failed" too: a bitmap text that is a path or longer
+    // than any bitmap, or a bank over the size a bank file may have.
     void export_to_xml(const std::string& path);
     // Reads the bank file at path into the slots and applies slot 0. A file that cannot be
-    // read or is not a bank is PresetException "Load failed" before any slot changes.
+    // read or is not a bank is PresetException "Load failed" before any slot changes; the
+    // detail starts with the path and names the preset a bad bitmap belongs to.
     void import_from_xml(const std::string& path);
 
     // The two operations on a text instead of a file.
@@ -50,6 +54,9 @@ public:
 private:
     static void check_slot(int index);
     std::string build_text();
+    // PresetException "Load failed" when a preset that would fill a slot has a bitmap
+    // text that is neither image text nor a default image, or is longer than any bitmap.
+    void check_bitmap_texts();
     std::string product_name();
     std::string parameter_name(int index);
     void apply_bank();

@@ -5,10 +5,12 @@
 #include <boost/shared_array.hpp>
 
 #include "presets/RelaxedValue.h"
+#include "presets/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -52,11 +54,13 @@ struct ProgramTessivar {
         (left ? bitmap_left : bitmap_right) = make_text(text);
     }
 
-    // Sets the name: at most 24 characters are kept, the rest of the field is zero.
+    // Sets the name: at most 24 bytes are kept, cut where no UTF-8 character is split;
+    // the rest of the field is zero.
     void set_name(const char* text) {
         std::memset(name, 0, sizeof(name));
         if (text == nullptr) return;
-        for (int i = 0; i < name_length && text[i] != '\0'; ++i) name[i] = text[i];
+        const std::string_view whole(text, ::strnlen(text, name_length + 4));
+        std::memcpy(name, whole.data(), Utf8Text::cut_length(whole, name_length));
     }
 
 private:

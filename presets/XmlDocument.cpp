@@ -65,6 +65,10 @@ void XmlDocument::parse(std::string_view text) {
     XmlStructureScanner::Result scan = XmlStructureScanner::scan(full, encoding, max_nesting, long_value_length);
     if (scan.deepest > max_nesting)
         throw XmlException("elements are nested more than " + std::to_string(max_nesting) + " deep");
+    if (scan.nodes > max_nodes)
+        throw XmlException("the text holds more than " + std::to_string(max_nodes) + " XML nodes");
+    if (scan.attributes > max_attributes)
+        throw XmlException("the text holds more than " + std::to_string(max_attributes) + " attributes");
 
     std::string reduced;
     if (!scan.long_values.empty()) {

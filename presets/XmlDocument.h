@@ -1,7 +1,8 @@
 #pragma once
 // An XML document over TinyXML: built node by node for writing, or parsed from a text.
-// Parsing is all or nothing: a text that is too large, nested too deeply or not well
-// formed raises XmlException and leaves the document as it was.
+// Parsing is all or nothing: a text that is too large, nested too deeply, of too many
+// nodes or attributes, or not well formed raises XmlException and leaves the document
+// as it was. The size, depth and counts are checked before the document is built.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ public:
     static constexpr std::size_t max_text_size = std::size_t(256) << 20;
     // Far beyond the three levels of a bank, far below what the parser's recursion can take.
     static constexpr int max_nesting = 200;
+    // A bank holds a few thousand nodes and attributes; these bounds keep the document
+    // of any text under max_text_size to a small multiple of the text's own size.
+    static constexpr std::size_t max_nodes = 65536;
+    static constexpr std::size_t max_attributes = 262144;
     // Attribute values from this length on (bitmap texts) are set aside while parsing.
     static constexpr std::size_t long_value_length = 256;
 

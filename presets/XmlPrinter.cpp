@@ -2,6 +2,7 @@
 
 #include <tinyxml.h>
 
+#include "presets/Utf8Text.h"
 #include "presets/XmlDocument.h"
 
 namespace vx {
@@ -66,7 +67,19 @@ void print_node(std::string& out, const TiXmlNode& node, int depth) {
 
 }  // namespace
 
-void XmlPrinter::append_escaped(std::string& out, std::string_view text) {
+void XmlPrinter::append_escaped(std::string& out, std::string_view original) {
+    // Only what XML 1.0 can carry is written: bytes that are no UTF-8 become U+FFFD,
+    // and control characters other than tab, line feed and carriage return are dropped.
+    std::string safe;
+    std::string_view text = original;
+    for (char c : original) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x80) {
+            safe = Utf8Text::xml_safe(original);
+            text = safe;
+            break;
+        }
+    }
     std::size_t plain_from = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];

@@ -25,6 +25,7 @@ private:
             if (peek() != '<') {
                 // Text at the top level ends the parse; inside an element it is a text node.
                 if (open.empty() || !read_text_until('<', nullptr)) return;
+                ++result.nodes;
                 --i;  // the '<' starts the next node
                 continue;
             }
@@ -166,7 +167,10 @@ private:
                 ++i;
             }
         }
-        if (of_element) ++element_attributes;
+        if (of_element) {
+            ++element_attributes;
+            ++result.attributes;
+        }
         return true;
     }
 
@@ -219,6 +223,7 @@ private:
 
     // One node starting at '<', told apart in the parser's order.
     bool node() {
+        ++result.nodes;
         if (starts_with_ignoring_case("<?xml")) return declaration();
         if (starts_with("<!--")) {  // up to the first "-->", references not read
             std::size_t end = s.find("-->", i + 4);

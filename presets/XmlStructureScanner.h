@@ -13,7 +13,9 @@
 // its quirks (a character reference that runs up to the next ';', a declaration that
 // ends at the first '>' outside a value, an end tag that repeats the start tag's name
 // and may have blanks before its '>'). Where the parser would stop with an error, the
-// scan stops too. The depth it reports is never below the depth the parser reaches.
+// scan stops too. The depth it reports is never below the depth the parser reaches, and
+// it counts the nodes and attributes that the parser would build, so that a text that
+// would need far more memory as a document than as text can be refused first.
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,8 @@ public:
     };
     struct Result {
         int deepest = 0;                // the deepest element nesting, counted up to limit + 1
+        std::size_t nodes = 0;          // elements, texts, comments and the other nodes the parser makes
+        std::size_t attributes = 0;     // attributes of elements
         std::vector<Span> long_values;  // quoted element attribute values without '&'
     };
 

@@ -42,9 +42,10 @@ bool isThePage(const Page& page, const char* uri) {
 }
 
 void handOff(const Page& page, const std::string& url) {
-    if (!tsv::ui::Workspace::isOpenableUrl(url)) return;
+    const std::string link = tsv::ui::Workspace::openableUrl(url);
+    if (link.empty()) return;
     // No shell: the link is the launcher's one argument. GLib collects the child.
-    gchar* argv[] = {const_cast<gchar*>(page.launcher.c_str()), const_cast<gchar*>(url.c_str()), nullptr};
+    gchar* argv[] = {const_cast<gchar*>(page.launcher.c_str()), const_cast<gchar*>(link.c_str()), nullptr};
     g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -16,6 +16,7 @@ enum class EventType {
     MouseMoved,
     Periodic,
     KeyDown,
+    ScrollWheel,
 };
 
 // Masks of event types, for a view that takes over the event stream.
@@ -28,6 +29,14 @@ enum EventMask : unsigned {
     MouseMovedMask = 1u << 5,
     PeriodicMask = 1u << 6,
     KeyDownMask = 1u << 7,
+    ScrollWheelMask = 1u << 8,
+};
+
+// Modifier keys held at an event.
+enum ModifierFlags : unsigned {
+    ShiftKeyMask = 1u << 0,
+    ControlKeyMask = 1u << 1,
+    AlternateKeyMask = 1u << 2,
 };
 
 inline unsigned eventMaskFor(EventType type) { return 1u << static_cast<unsigned>(type); }
@@ -38,6 +47,9 @@ struct Event {
     double timestamp = 0.0;       // seconds, on the window's clock
     std::string characters;       // KeyDown: the text the key produced (may be empty)
     unsigned keySymbol = 0;       // KeyDown: the X key symbol
+    unsigned modifierFlags = 0;   // ModifierFlags held at the event
+    int clickCount = 1;           // LeftMouseDown: 2 for the second press of a double click
+    double scrollingDeltaY = 0.0; // ScrollWheel: steps, positive away from the user
 };
 
 }  // namespace tsv::ui

@@ -9,6 +9,7 @@
 
 namespace tsv::ui {
 
+class Image;
 class Menu;
 
 class MenuItem : public Object {
@@ -26,6 +27,14 @@ public:
     void setSubmenu(std::unique_ptr<Menu> submenu);
     Menu* menu() const { return menu_; }
 
+    // A number the sender reads back (a slot, a value), a check mark, a picture.
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    bool state() const { return state_; }
+    void setState(bool on) { state_ = on; }
+    const Image* image() const { return image_.get(); }
+    void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+
 private:
     friend class Menu;
     std::string title_;
@@ -34,6 +43,9 @@ private:
     Responder* target_ = nullptr;
     std::unique_ptr<Menu> submenu_;
     Menu* menu_ = nullptr;
+    int tag_ = 0;
+    bool state_ = false;
+    std::shared_ptr<const Image> image_;
 };
 
 }  // namespace tsv::ui

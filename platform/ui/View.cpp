@@ -153,6 +153,14 @@ void View::mouseDragged(const Event&) {}
 void View::mouseUp(const Event&) {}
 void View::keyDown(const Event&) {}
 
+void View::scrollWheel(const Event& event) {
+    if (superview_) superview_->scrollWheel(event);
+}
+
+void View::mouseEntered(const Event&) {}
+
+void View::mouseExited(const Event&) {}
+
 void View::rightMouseDown(const Event& event) {
     std::unique_ptr<Menu> menu = menuForEvent(event);
     if (menu && window_) window_->popUpContextMenu(std::move(menu), event, this);

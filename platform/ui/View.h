@@ -76,6 +76,13 @@ public:
     // Offers the view's context menu (menuForEvent) to the window.
     virtual void rightMouseDown(const Event& event);
     virtual void keyDown(const Event& event);
+    // The wheel; a view that does not take it hands it to its superview.
+    virtual void scrollWheel(const Event& event);
+    // The pointer came over the view, or left it (no button held).
+    virtual void mouseEntered(const Event& event);
+    virtual void mouseExited(const Event& event);
+    // Whether Tab may move the keyboard focus to this view.
+    virtual bool canBecomeKeyView() const { return false; }
     virtual std::unique_ptr<Menu> menuForEvent(const Event& event);
 
     // Cursor rectangles: a view sets them up in resetCursorRects.

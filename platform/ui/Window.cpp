@@ -43,6 +43,7 @@ bool Window::makeFirstResponder(Responder* responder) {
 
 void Window::sendEvent(const Event& event) {
     if (event.type != EventType::Periodic && event.type != EventType::KeyDown) mouseLocation_ = event.locationInWindow;
+    if (event.type == EventType::MouseMoved && tracker_ == nullptr) updateHover(event);
 
     if (tracker_ != nullptr) {
         if (trackingMask_ & eventMaskFor(event.type)) tracker_->trackEvent(event);
@@ -72,8 +73,17 @@ void Window::sendEvent(const Event& event) {
         view->rightMouseDown(event);
         break;
     }
-    case EventType::KeyDown:
+    case EventType::KeyDown: {
+        constexpr unsigned kTab = 0xff09, kLeftTab = 0xfe20;   // XK_Tab, XK_ISO_Left_Tab
+        if (event.keySymbol == kTab || event.keySymbol == kLeftTab) {
+            selectNextKeyView(event.keySymbol == kLeftTab || (event.modifierFlags & ShiftKeyMask));
+            break;
+        }
         if (auto* view = dynamic_cast<View*>(firstResponder_)) view->keyDown(event);
+        break;
+    }
+    case EventType::ScrollWheel:
+        if (View* view = content_ ? content_->hitTest(event.locationInWindow) : nullptr) view->scrollWheel(event);
         break;
     case EventType::MouseMoved:
     case EventType::RightMouseUp:
@@ -81,6 +91,40 @@ void Window::sendEvent(const Event& event) {
         break;
     }
     updateCursor();
+}
+
+void Window::updateHover(const Event& event) {
+    View* now = content_ ? content_->hitTest(event.locationInWindow) : nullptr;
+    if (now == hoverView_) return;
+    View* before = hoverView_;
+    hoverView_ = now;
+    if (before) before->mouseExited(event);
+    if (now && now == hoverView_) now->mouseEntered(event);
+}
+
+void Window::selectNextKeyView(bool backward) {
+    std::vector<View*> order;
+    std::function<void(View&)> collect = [&](View& v) {
+        if (v.isHidden()) return;
+        if (v.canBecomeKeyView()) order.push_back(&v);
+        for (const auto& sub : v.subviews()) collect(*sub);
+    };
+    if (content_) collect(*content_);
+    if (order.empty()) return;
+    std::size_t at = order.size();
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if (order[i] == firstResponder_) at = i;
+    std::size_t next;
+    if (at == order.size()) next = backward ? order.size() - 1 : 0;
+    else next = backward ? (at + order.size() - 1) % order.size() : (at + 1) % order.size();
+    View* before = dynamic_cast<View*>(firstResponder_);
+    makeFirstResponder(order[next]);
+    if (before) before->setNeedsDisplay(true);
+    order[next]->setNeedsDisplay(true);
+}
+
+bool Window::dropFiles(Point windowPoint, const std::vector<std::string>& paths) {
+    return fileDrop_ ? fileDrop_(windowPoint, paths) : false;
 }
 
 void Window::beginTracking(EventTracker* tracker, unsigned mask) {
@@ -162,10 +206,13 @@ void Window::drawInto(GraphicsContext& context) {
     needsDisplay_ = false;
 }
 
-std::unique_ptr<Image> Window::renderImage() {
-    auto image = Image::create(static_cast<int>(size_.width), static_cast<int>(size_.height));
+std::unique_ptr<Image> Window::renderImage(double scale) {
+    if (!(scale > 0.0)) scale = 1.0;
+    auto image = Image::create(static_cast<int>(size_.width * scale + 0.5), static_cast<int>(size_.height * scale + 0.5));
     if (!image) return nullptr;
     GraphicsContext context = GraphicsContext::forImage(*image);
+    // forImage puts the origin at the lower left in device pixels; one point is scale pixels.
+    cairo_scale(context.cairo(), scale, scale);
     drawInto(context);
     cairo_surface_flush(image->surface());
     return image;
@@ -174,6 +221,7 @@ std::unique_ptr<Image> Window::renderImage() {
 void Window::viewWillLeave(View* view) {
     if (firstResponder_ == view) firstResponder_ = nullptr;
     if (mouseView_ == view) mouseView_ = nullptr;
+    if (hoverView_ == view) hoverView_ = nullptr;
     if (contextMenuView_ == view) closeContextMenu();
     if (dynamic_cast<EventTracker*>(view) == tracker_ && tracker_ != nullptr) endTracking();
 }

@@ -3,7 +3,10 @@
 // dispatches events to the views, follows the first responder, the cursor
 // rectangles, a pending context menu and the periodic events of a tracking loop.
 // A window-system window (X11Window) feeds it events and draws it.
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Clock.h"
 #include "platform/ui/Cursor.h"
@@ -47,6 +50,11 @@ public:
 
     Responder* firstResponder() const { return firstResponder_; }
     bool makeFirstResponder(Responder* responder);
+    // Moves the keyboard focus to the next (or previous) view that can take it, in
+    // the order of the view tree; Tab and Shift-Tab call it.
+    void selectNextKeyView(bool backward);
+    // The view under the pointer when no button is held.
+    View* hoverView() const { return hoverView_; }
 
     // The last pointer position the window learnt of, in window coordinates.
     Point mouseLocationOutsideOfEventStream() const { return mouseLocation_; }
@@ -69,6 +77,12 @@ public:
     bool performMenuItem(MenuItem* item);
     virtual void closeContextMenu();
 
+    // Files dropped on the window (paths, at a window point); the handler answers
+    // whether it took them.
+    using FileDropHandler = std::function<bool(Point, const std::vector<std::string>&)>;
+    void setFileDropHandler(FileDropHandler handler) { fileDrop_ = std::move(handler); }
+    bool dropFiles(Point windowPoint, const std::vector<std::string>& paths);
+
     // Cursors.
     Cursor cursorAt(Point windowPoint) const;
     Cursor currentCursor() const { return cursor_; }
@@ -80,7 +94,8 @@ public:
     // Draws the whole content into a context whose user space is the window's
     // coordinates.
     void drawInto(GraphicsContext& context);
-    std::unique_ptr<Image> renderImage();
+    // The content drawn at scale device pixels per point.
+    std::unique_ptr<Image> renderImage(double scale = 1.0);
 
     // Forgets every reference to a view that leaves the window.
     void viewWillLeave(View* view);
@@ -91,6 +106,7 @@ protected:
 private:
     void installContentView(std::unique_ptr<View> view);
     void updateCursor();
+    void updateHover(const Event& event);
 
     SteadyClock ownClock_;
     const Clock& clock_;
@@ -98,6 +114,8 @@ private:
     std::unique_ptr<View> content_;
     Responder* firstResponder_ = nullptr;
     View* mouseView_ = nullptr;
+    View* hoverView_ = nullptr;
+    FileDropHandler fileDrop_;
     EventTracker* tracker_ = nullptr;
     unsigned trackingMask_ = 0;
     PeriodicEvents periodic_;

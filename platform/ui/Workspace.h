@@ -15,7 +15,12 @@ public:
     // characters or spaces.
     static bool isOpenableUrl(const std::string& url);
 
-    // Starts the launcher with the link as its one argument; null when the link is
+    // The link as it is handed on: empty when it is refused. A mailto: link keeps only
+    // its subject= and body= fields (no attach=, cc= or anything a mail program might
+    // act on) and no fragment.
+    static std::string openableUrl(const std::string& url);
+
+    // Starts the launcher with the link (as openableUrl gives it) as its one argument; null when the link is
     // refused or the launcher cannot be started. The caller collects the process.
     static std::unique_ptr<ChildProcess> openURL(const std::string& url, const std::string& launcher = "xdg-open");
 };

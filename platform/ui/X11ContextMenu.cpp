@@ -17,8 +17,8 @@ constexpr double kFontSize = 12.0;
 }
 
 X11ContextMenu::X11ContextMenu(X11Connection& connection, Menu& menu, int rootX, int rootY, ChooseHandler choose,
-                               CancelHandler cancel)
-    : connection_(connection), choose_(std::move(choose)), cancel_(std::move(cancel)) {
+                               CancelHandler cancel, double scale)
+    : connection_(connection), choose_(std::move(choose)), cancel_(std::move(cancel)), scale_(scale > 0.0 ? scale : 1.0) {
     // One point off the press, so the releasing button does not land on an item.
     openLevel(menu, rootX + 1, rootY + 1);
     Display* d = connection_.display();
@@ -41,10 +41,14 @@ void X11ContextMenu::openLevel(Menu& menu, int rootX, int rootY) {
     Level level;
     level.menu = &menu;
     double widest = 60.0;
-    for (int i = 0; i < menu.numberOfItems(); ++i)
-        widest = std::max(widest, GraphicsContext::textWidth(menu.itemAtIndex(i)->title(), kFontSize));
-    level.width = static_cast<int>(std::ceil(widest)) + 40;
-    level.height = std::max(1, menu.numberOfItems()) * kItemHeight + 8;
+    for (int i = 0; i < menu.numberOfItems(); ++i) {
+        const MenuItem* item = menu.itemAtIndex(i);
+        const double picture = item->image() ? item->image()->width() + 6.0 : 0.0;
+        widest = std::max(widest, picture + GraphicsContext::textWidth(item->title(), kFontSize));
+    }
+    level.width = static_cast<int>(std::ceil((widest + 40.0) * scale_));
+    level.height = static_cast<int>(
+        std::ceil(((menu.numberOfItems() > 0 ? itemTop(menu, menu.numberOfItems()) - 4 : kItemHeight) + 8) * scale_));
     // Keep the level on the screen.
     const int sw = DisplayWidth(d, connection_.screen());
     const int sh = DisplayHeight(d, connection_.screen());
@@ -63,6 +67,16 @@ void X11ContextMenu::openLevel(Menu& menu, int rootX, int rootY) {
     levels_.push_back(level);
 }
 
+int X11ContextMenu::itemHeight(const MenuItem& item) {
+    return item.image() ? std::max(kItemHeight, item.image()->height() + 4) : kItemHeight;
+}
+
+int X11ContextMenu::itemTop(const Menu& menu, int index) {
+    int top = 4;
+    for (int i = 0; i < index && i < menu.numberOfItems(); ++i) top += itemHeight(*menu.itemAtIndex(i));
+    return top;
+}
+
 void X11ContextMenu::closeLevelsAbove(std::size_t depth) {
     while (levels_.size() > depth) {
         connection_.remove(levels_.back().window);
@@ -78,22 +92,37 @@ void X11ContextMenu::draw(const Level& level) {
     if (!image) return;
     {
         cairo_t* cr = cairo_create(image->surface());
+        cairo_scale(cr, scale_, scale_);
         GraphicsContext context(cr);
         cairo_destroy(cr);
+        const double width = level.width / scale_;
         context.setCompositingOperation(CompositingOperation::Copy);
         context.setColor(Color{0.97, 0.97, 0.97, 1.0});
-        context.fillRect(Rect{0, 0, static_cast<double>(level.width), static_cast<double>(level.height)});
+        context.fillRect(Rect{0, 0, width, level.height / scale_});
         context.setCompositingOperation(CompositingOperation::SourceOver);
         for (int i = 0; i < level.menu->numberOfItems(); ++i) {
             const MenuItem* item = level.menu->itemAtIndex(i);
-            const double top = 4.0 + i * kItemHeight;
+            const double top = itemTop(*level.menu, i);
+            const double height = itemHeight(*item);
             if (i == level.highlighted) {
                 context.setColor(Color{0.36, 0.6, 0.72, 1.0});
-                context.fillRect(Rect{2.0, top, level.width - 4.0, static_cast<double>(kItemHeight)});
+                context.fillRect(Rect{2.0, top, width - 4.0, height});
             }
+            double textX = 14.0;
+            if (const Image* picture = item->image()) {
+                // The context's y grows downward here: the picture's top edge is at top + 2.
+                cairo_t* c = context.cairo();
+                cairo_save(c);
+                cairo_set_source_surface(c, picture->surface(), 14.0, top + 2.0);
+                cairo_paint(c);
+                cairo_restore(c);
+                textX += picture->width() + 6.0;
+            }
+            const double baseline = top + (height - kItemHeight) * 0.5 + 14.0;
             context.setColor(i == level.highlighted ? Color::white() : Color::black());
-            context.drawText(item->title(), Point{14.0, top + 14.0}, kFontSize);
-            if (item->hasSubmenu()) context.drawText(">", Point{level.width - 16.0, top + 14.0}, kFontSize);
+            if (item->state()) context.drawText("*", Point{4.0, baseline}, kFontSize);
+            context.drawText(item->title(), Point{textX, baseline}, kFontSize);
+            if (item->hasSubmenu()) context.drawText(">", Point{width - 16.0, baseline}, kFontSize);
         }
     }
     cairo_surface_flush(image->surface());
@@ -114,8 +143,12 @@ bool X11ContextMenu::locate(int rootX, int rootY, std::size_t& level, int& item)
         const Level& l = levels_[i];
         if (rootX >= l.x && rootX < l.x + l.width && rootY >= l.y && rootY < l.y + l.height) {
             level = i;
-            const int row = (rootY - l.y - 4) / kItemHeight;
-            item = (rootY - l.y >= 4 && row < l.menu->numberOfItems()) ? row : -1;
+            item = -1;
+            const int y = static_cast<int>((rootY - l.y) / scale_);
+            for (int r = 0; r < l.menu->numberOfItems(); ++r) {
+                const int top = itemTop(*l.menu, r);
+                if (y >= top && y < top + itemHeight(*l.menu->itemAtIndex(r))) item = r;
+            }
             return true;
         }
     }
@@ -135,7 +168,7 @@ void X11ContextMenu::pointerAt(int rootX, int rootY) {
         MenuItem* mi = levels_[depth].menu->itemAtIndex(item);
         if (mi->hasSubmenu()) {
             const Level& l = levels_[depth];
-            openLevel(*mi->submenu(), l.x + l.width - 2, l.y + 4 + item * kItemHeight - 4);
+            openLevel(*mi->submenu(), l.x + l.width - 2, l.y + static_cast<int>((itemTop(*l.menu, item) - 4) * scale_));
         }
     }
 }

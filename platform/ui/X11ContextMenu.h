@@ -20,8 +20,9 @@ public:
     using ChooseHandler = std::function<void(MenuItem*)>;
     using CancelHandler = std::function<void()>;
 
+    // scale: device pixels per point, as in the window the menu belongs to.
     X11ContextMenu(X11Connection& connection, Menu& menu, int rootX, int rootY, ChooseHandler choose,
-                   CancelHandler cancel);
+                   CancelHandler cancel, double scale = 1.0);
     ~X11ContextMenu() override;
     X11ContextMenu(const X11ContextMenu&) = delete;
     X11ContextMenu& operator=(const X11ContextMenu&) = delete;
@@ -46,12 +47,16 @@ private:
     // The level and item under a root position; false when outside every level.
     bool locate(int rootX, int rootY, std::size_t& level, int& item) const;
     void pointerAt(int rootX, int rootY);
+    // Rows are kItemHeight points high, or as high as an item's picture needs.
+    static int itemHeight(const MenuItem& item);
+    static int itemTop(const Menu& menu, int index);
 
     X11Connection& connection_;
     ChooseHandler choose_;
     CancelHandler cancel_;
     std::vector<Level> levels_;
     bool moved_ = false;
+    double scale_ = 1.0;
 };
 
 }  // namespace tsv::ui

@@ -93,6 +93,17 @@ std::string write_png(const RawPng& raw) {
     return out;
 }
 
+std::string png_with_chunk(const std::string& png, const std::string& type, const std::string& data,
+                           bool before_image, std::uint32_t declared_length) {
+    const std::size_t at = png.find(before_image ? "IDAT" : "IEND");
+    if (at == std::string::npos || at < 4) return png;
+    std::string chunk;
+    put_u32(chunk, declared_length != 0 ? declared_length : static_cast<std::uint32_t>(data.size()));
+    chunk += type + data;
+    put_u32(chunk, crc32(type + data));
+    return png.substr(0, at - 4) + chunk + png.substr(at - 4);
+}
+
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {
     std::string out(signature, 8);
     std::string ihdr;

@@ -29,6 +29,12 @@ std::string write_png(const RawPng& png);
 // and IEND: enough for a reader to get past the header.
 std::string png_header_only(std::uint32_t width, std::uint32_t height);
 
+// png with one more chunk of the given type and data inserted before the first IDAT
+// (before_image) or before IEND; its length field says declared_length (the data's
+// size when 0), and its CRC is that of the data.
+std::string png_with_chunk(const std::string& png, const std::string& type, const std::string& data,
+                           bool before_image, std::uint32_t declared_length = 0);
+
 struct PngChunk {
     std::string type;
     std::string data;

@@ -11,20 +11,29 @@ namespace {
 
 using Lattice = usp::CUnitWIIRLattice<float, 101l>;
 
-// A lattice built with its construction line swallowed.
+// The order-change lines recorded since the last call, each with its end of line.
+std::string recordedLines()
+{
+    std::string lines;
+    usp::OrderChangeLog::instance().drain([&lines](std::string_view line) {
+        lines.append(line);
+        lines += '\n';
+    });
+    return lines;
+}
+
+// A lattice built with its construction line dropped.
 std::unique_ptr<Lattice> makeLattice()
 {
-    ::testing::internal::CaptureStderr();
     auto f = std::make_unique<Lattice>();
-    ::testing::internal::GetCapturedStderr();
+    recordedLines();
     return f;
 }
 
 void setOrderQuietly(Lattice& f, long n)
 {
-    ::testing::internal::CaptureStderr();
     f.setOrder(n);
-    ::testing::internal::GetCapturedStderr();
+    recordedLines();
 }
 
 // Freezes the coefficient glide so that the current coefficients are exactly
@@ -256,9 +265,9 @@ TEST(CUnitWIIRLatticeConstruction, StartsAtRestWithOneGlideStepTaken)
 
 TEST(CUnitWIIRLatticeOrder, ClampsAndReportsEachChange)
 {
-    ::testing::internal::CaptureStderr();
+    recordedLines();
     Lattice f;
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "UnitWarpedLattice::SetOrder(2)\n");
+    EXPECT_EQ(recordedLines(), "UnitWarpedLattice::SetOrder(2)\n");
     EXPECT_EQ(f.order, 2);
     EXPECT_EQ(f.capacity, 3);
 
@@ -274,9 +283,8 @@ TEST(CUnitWIIRLatticeOrder, ClampsAndReportsEachChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request);
-        ::testing::internal::CaptureStderr();
         f.setOrder(c.request);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(recordedLines(), c.line);
         EXPECT_EQ(f.order, c.order);
         EXPECT_EQ(f.capacity, c.order + 1);
     }

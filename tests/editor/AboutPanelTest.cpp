@@ -46,6 +46,32 @@ TEST(AboutLinks, OnlyWebAndMailLinksAreHandedOn) {
     for (const Case& c : cases) EXPECT_EQ(ui::Workspace::isOpenableUrl(c.url), c.openable) << c.url;
 }
 
+TEST(AboutLinks, MailLinksKeepOnlySubjectAndBody) {
+    const struct {
+        const char* url;
+        const char* handed_on;
+    } cases[] = {
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com?subject=Hi&body=Text", "mailto:a@example.com?subject=Hi&body=Text"},
+        {"mailto:a@example.com?attach=/etc/passwd", "mailto:a@example.com"},
+        {"mailto:a@example.com?subject=Hi&attach=~/.ssh/id_rsa&body=x", "mailto:a@example.com?subject=Hi&body=x"},
+        {"mailto:a@example.com?ATTACHMENT=/x&Subject=Hi", "mailto:a@example.com?Subject=Hi"},
+        {"mailto:a@example.com?%61ttach=/x&%62ody=y", "mailto:a@example.com?%62ody=y"},
+        {"mailto:a@example.com?cc=b@example.com&bcc=c@example.com&to=d@example.com", "mailto:a@example.com"},
+        {"mailto:a@example.com?subject=Hi#attach=/x", "mailto:a@example.com?subject=Hi"},
+        {"mailto:?attach=/etc/passwd", ""},
+        {"https://example.com/?attach=x", "https://example.com/?attach=x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::Workspace::openableUrl(c.url), c.handed_on) << c.url;
+
+    test::ScratchFolder dir;
+    const std::string launcher = dir.script("launcher", "printf '%s\\n' \"$1\" > \"" + dir.file("args") + "\"\n");
+    auto process = ui::Workspace::openURL("mailto:a@example.com?attach=/etc/passwd&subject=x", launcher);
+    ASSERT_TRUE(process);
+    process->wait();
+    EXPECT_EQ(dir.read("args"), "mailto:a@example.com?subject=x\n");
+}
+
 TEST(AboutLinks, PolicyLoadsOnlyThePageItself) {
     const AboutNavigationPolicy policy(AboutNavigationPolicy::fileUrlForPath("/opt/lv2/tessivar.lv2/tessivarabout.html"));
     EXPECT_EQ(policy.pageUrl(), "file:///opt/lv2/tessivar.lv2/tessivarabout.html");

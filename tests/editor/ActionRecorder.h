@@ -16,6 +16,8 @@ public:
     };
 
     bool performAction(const ui::Selector& action, ui::Object* sender) override {
+        for (const std::string& skip : ignored)
+            if (action == skip) return true;
         entries.push_back(Entry{action, sender});
         return true;
     }
@@ -27,6 +29,8 @@ public:
     }
 
     std::vector<Entry> entries;
+    // Actions performed but not written down.
+    std::vector<std::string> ignored;
 };
 
 }  // namespace tsv::editor::test

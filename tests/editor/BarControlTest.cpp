@@ -62,6 +62,8 @@ protected:
         bar->setTarget(&recorder);
         bar->setAction("barMoved:");
         bar->setContinuous(true);
+        // The gesture brackets around a drag are the editor's (ParameterControlsTest).
+        recorder.ignored = {"controlGestureBegan:", "controlGestureEnded:"};
         window.renderImage();   // the cell learns its track at the first draw
     }
     void send(EventType type, double x, double y = 28) {

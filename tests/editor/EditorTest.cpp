@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "editor/ParameterTable.h"
+#include "editor/ParameterToggle.h"
+#include "editor/PopUpButton.h"
 #include "editor/TessivarEditor.h"
+#include "editor/ToolTipView.h"
+#include "editor/ValueEntryField.h"
+#include "engine/EffectTessivar.h"
+#include "platform/bundle/BundleRegistry.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/Button.h"
@@ -17,6 +24,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/FakeClock.h"
 #include "tests/editor/RecordingHost.h"
+#include "tests/editor/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {
@@ -115,23 +123,54 @@ TEST_F(EditorFixture, PluginValuesReachTheWidgetsWithoutEcho) {
     EXPECT_TRUE(host.writes.empty());
 }
 
-TEST_F(EditorFixture, EveryContinuousParameterHasOneSliderWithItsRange) {
-    int count = 0;
+TEST_F(EditorFixture, EveryParameterThatShapesTheSoundHasAControlOfItsKind) {
+    int sliders = 0;
     for (int i = 0; i < ParameterTable::kCount; ++i) {
+        const vx::ParameterSpec* spec = ParameterTable::spec(i);
         const bool inLooper = (i >= 29 && i <= 32) || (i >= 34 && i <= 37);
-        VXBarControl* bar = editor.slider(i);
-        if (ParameterTable::isContinuous(i) && !inLooper) {
+        ui::Control* c = editor.control(i);
+        switch (spec->kind) {
+        case vx::ParameterKind::Continuous:
+        case vx::ParameterKind::Integer: {
+            if (inLooper) {
+                EXPECT_EQ(c, nullptr) << i;
+                break;
+            }
+            VXBarControl* bar = editor.slider(i);
             ASSERT_NE(bar, nullptr) << i;
             EXPECT_EQ(bar->tag(), i);
-            EXPECT_FLOAT_EQ(static_cast<float>(bar->minValue()), ParameterTable::entry(i)->min);
-            EXPECT_FLOAT_EQ(static_cast<float>(bar->maxValue()), ParameterTable::entry(i)->max);
-            ++count;
-        } else {
-            EXPECT_EQ(bar, nullptr) << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(bar->minValue()), spec->min);
+            EXPECT_FLOAT_EQ(static_cast<float>(bar->maxValue()), spec->max);
+            EXPECT_EQ(bar->isIntegral(), spec->kind == vx::ParameterKind::Integer) << i;
+            ++sliders;
+            break;
+        }
+        case vx::ParameterKind::Toggle: EXPECT_NE(dynamic_cast<ParameterToggle*>(c), nullptr) << i; break;
+        case vx::ParameterKind::Choice: EXPECT_NE(dynamic_cast<PopUpButton*>(c), nullptr) << i; break;
+        case vx::ParameterKind::Hidden: EXPECT_EQ(c, nullptr) << spec->name; break;
+        }
+        if (c) {
+            EXPECT_EQ(c->tag(), i);
         }
     }
-    EXPECT_EQ(static_cast<std::size_t>(count), editor.sliders().size());
-    EXPECT_EQ(count, 31);
+    EXPECT_EQ(static_cast<std::size_t>(sliders), editor.sliders().size());
+    // The parameters no processing reads are not offered.
+    for (int i : {19, 24, 28, 31, 33, 36, 38, 39, 47, 48, 51, 52, 53, 54}) EXPECT_EQ(editor.control(i), nullptr) << i;
+    // Reverse, Sync Scan and Sync Delay are toggles, Filter Src L/R choices, Filter Order whole numbers.
+    for (int i : {4, 5, 49, 50}) EXPECT_NE(dynamic_cast<ParameterToggle*>(editor.control(i)), nullptr) << i;
+    for (int i : {40, 41}) EXPECT_NE(dynamic_cast<PopUpButton*>(editor.control(i)), nullptr) << i;
+    ASSERT_NE(editor.slider(42), nullptr);
+    EXPECT_TRUE(editor.slider(42)->isIntegral());
+}
+
+TEST_F(EditorFixture, ControlsStartAtTheDefaultSound) {
+    EXPECT_FLOAT_EQ(editor.slider(2)->floatValue(), 0.25f);     // Delay L
+    EXPECT_FLOAT_EQ(editor.slider(46)->floatValue(), 1.0f);     // Out
+    EXPECT_FLOAT_EQ(editor.slider(42)->floatValue(), 15.0f);    // Filter Order
+    EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 50.0f);    // Ratio L
+    EXPECT_EQ(editor.valueLabel(45)->text(), "0.50");           // Mix
+    EXPECT_FLOAT_EQ(editor.looper(0)->loopStart(), 0.3f);
+    EXPECT_TRUE(host.writes.empty());
 }
 
 TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
@@ -139,8 +178,9 @@ TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
     window.renderImage();
     const ui::Rect f = bar->frame();
     // 3 points in from the left end of the track is the low end.
-    send(EventType::LeftMouseDown, Point{f.minX() + 3 + 94 * 0.25, f.minY() + 8});
-    send(EventType::LeftMouseUp, Point{f.minX() + 3 + 94 * 0.25, f.minY() + 8});
+    const double x = f.minX() + 3 + (f.width() - 6) * 0.25;
+    send(EventType::LeftMouseDown, Point{x, f.minY() + 8});
+    send(EventType::LeftMouseUp, Point{x, f.minY() + 8});
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_EQ(host.writes[0].index, 16);
     EXPECT_NEAR(host.writes[0].value, -45.0f, 1e-3);
@@ -215,12 +255,12 @@ TEST_F(EditorFixture, ButtonsExportAndImportBanksAndOpenTheAboutWindow) {
 
 TEST_F(EditorFixture, ImportedValuesAreWrittenToEveryParameterAndShown) {
     std::vector<float> values(55);
-    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::entry(i)->max;
+    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::spec(i)->max;
     editor.parameterValuesImported(values);
     ASSERT_EQ(host.writes.size(), 55u);
     for (int i = 0; i < 55; ++i) {
         EXPECT_EQ(host.writes[static_cast<std::size_t>(i)].index, i);
-        EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::entry(i)->max);
+        EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::spec(i)->max);
     }
     EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 1000.0f);
     EXPECT_FLOAT_EQ(editor.looper(0)->loopEnd(), 1.0f);
@@ -234,19 +274,249 @@ TEST_F(EditorFixture, BitmapsAndMessagesAreShown) {
     EXPECT_EQ(editor.messageLabel()->text(), "Bank exported.");
 }
 
+TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpen) {
+    struct Case {
+        int index;
+        const char* typed;
+        bool closes;
+        std::optional<float> written;
+        const char* message;   // part of the message line, or ""
+    } cases[] = {
+        {2, "1.5", true, 1.5f, ""},
+        {2, "250 ms", true, 0.25f, ""},
+        {2, "9", true, 4.0f, "outside"},
+        {16, "-70 dB", true, -60.0f, "outside"},
+        {42, "40.4", true, 40.0f, ""},
+        {3, "fast", false, std::nullopt, "not a value"},
+        {3, "1 dB", false, std::nullopt, "not a value"},
+    };
+    for (const Case& c : cases) {
+        host.writes.clear();
+        host.requests.clear();
+        editor.beginEntry(c.index);
+        ASSERT_NE(editor.entryField(), nullptr);
+        EXPECT_EQ(window.firstResponder(), editor.entryField());
+        auto key = [&](unsigned symbol, std::string text) {
+            Event e;
+            e.type = EventType::KeyDown;
+            e.keySymbol = symbol;
+            e.characters = std::move(text);
+            window.sendEvent(e);
+        };
+        for (const char* t = c.typed; *t; ++t) key(static_cast<unsigned char>(*t), std::string(1, *t));
+        key(0xff0d, "\r");
+        EXPECT_EQ(editor.entryField() == nullptr, c.closes) << c.typed;
+        if (c.written) {
+            ASSERT_EQ(host.writes.size(), 1u) << c.typed;
+            EXPECT_EQ(host.writes[0].index, c.index);
+            EXPECT_FLOAT_EQ(host.writes[0].value, *c.written) << c.typed;
+            EXPECT_EQ(host.requests, (std::vector<std::string>{"begin " + std::to_string(c.index), "end " + std::to_string(c.index)}));
+            EXPECT_FLOAT_EQ(editor.control(c.index)->floatValue(), *c.written);
+            EXPECT_EQ(window.firstResponder(), editor.control(c.index));   // the focus goes back to the control
+        } else {
+            EXPECT_TRUE(host.writes.empty()) << c.typed;
+            key(0xff1b, "");   // Escape closes without a change
+            EXPECT_EQ(editor.entryField(), nullptr);
+            EXPECT_TRUE(host.writes.empty());
+        }
+        EXPECT_NE(editor.messageLabel()->text().find(c.message), std::string::npos) << editor.messageLabel()->text();
+    }
+}
+
+TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDefault) {
+    VXBarControl* bar = editor.slider(3);   // Delay R, default 0.25 s
+    window.renderImage();
+    const Point p{bar->frame().minX() + 3 + (bar->frame().width() - 6) * 0.75, bar->frame().minY() + 8};
+    Event e;
+    e.type = EventType::LeftMouseDown;
+    e.locationInWindow = p;
+    e.modifierFlags = ui::ControlKeyMask;
+    editor.parameterChanged(3, 2.0f);
+    window.sendEvent(e);
+    e.type = EventType::LeftMouseUp;
+    window.sendEvent(e);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_FLOAT_EQ(host.writes[0].value, 0.25f);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"begin 3", "end 3"}));
+    EXPECT_EQ(editor.valueLabel(3)->text(), "0.25 s");
+    e.modifierFlags = 0;
+    e.type = EventType::LeftMouseDown;
+    window.sendEvent(e);
+    e.type = EventType::LeftMouseUp;
+    window.sendEvent(e);
+    e.type = EventType::LeftMouseDown;
+    e.clickCount = 2;
+    window.sendEvent(e);
+    ASSERT_NE(editor.entryField(), nullptr);
+    EXPECT_EQ(editor.entryField()->text(), "0.25 s");   // the value from before the double click
+    EXPECT_FLOAT_EQ(host.writes.back().value, 0.25f);
+}
+
+TEST_F(EditorFixture, WheelTogglesAndChoicesWriteTheirParametersInGestures) {
+    window.renderImage();
+    auto centre = [&](int index) {
+        const ui::Rect f = editor.control(index)->frame();
+        return Point{f.minX() + f.width() * 0.5, f.minY() + f.height() * 0.5};
+    };
+    Event wheel;
+    wheel.type = EventType::ScrollWheel;
+    wheel.scrollingDeltaY = 1.0;
+    wheel.locationInWindow = centre(42);   // Filter Order 15 -> 16
+    window.sendEvent(wheel);
+    send(EventType::LeftMouseDown, centre(50));   // Sync Scan on
+    send(EventType::LeftMouseUp, centre(50));
+    // Filter Src R from its menu: "Follow L".
+    send(EventType::LeftMouseDown, centre(41));
+    ASSERT_NE(window.contextMenu(), nullptr);
+    ui::MenuItem* follow = window.contextMenu()->itemWithTitle("Follow L");
+    ASSERT_NE(follow, nullptr);
+    EXPECT_TRUE(window.contextMenu()->itemWithTitle("Bitmap R")->state());   // the current choice is checked
+    window.performMenuItem(follow);
+    ASSERT_EQ(host.writes.size(), 3u);
+    EXPECT_EQ(host.writes[0].index, 42);
+    EXPECT_FLOAT_EQ(host.writes[0].value, 16.0f);
+    EXPECT_EQ(host.writes[1].index, 50);
+    EXPECT_FLOAT_EQ(host.writes[1].value, 1.0f);
+    EXPECT_EQ(host.writes[2].index, 41);
+    EXPECT_FLOAT_EQ(host.writes[2].value, 2.0f);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"begin 42", "end 42", "begin 50", "end 50", "begin 41", "end 41"}));
+    EXPECT_EQ(dynamic_cast<PopUpButton*>(editor.control(41))->title(), "Follow L");
+    EXPECT_EQ(editor.valueLabel(42)->text(), "16");
+}
+
+TEST_F(EditorFixture, HoverShowsNameValueAndUnitAndTheLoopRegionsMeaning) {
+    window.renderImage();
+    const ui::Rect f = editor.slider(16)->frame();
+    send(EventType::MouseMoved, Point{f.minX() + 10, f.minY() + 8});
+    ASSERT_FALSE(editor.toolTip()->isHidden());
+    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.00 dB\n" + ParameterTable::note(16));
+    EXPECT_FALSE(ParameterTable::note(16).empty());
+    send(EventType::MouseMoved, inLooper(1, 100, 100));
+    EXPECT_EQ(editor.toolTip()->text(), TessivarEditor::kLoopRegionHelp);
+    EXPECT_NE(std::string(TessivarEditor::kLoopRegionHelp).find("whole image width and wraps"), std::string::npos);
+    send(EventType::MouseMoved, Point{TessivarEditor::kWidth * 0.5, 2});   // over nothing
+    EXPECT_TRUE(editor.toolTip()->isHidden());
+}
+
+TEST_F(EditorFixture, ProgramMenuSelectsStoresAndRenames) {
+    editor.programNamesChanged({"Echo", "Sweep", "Dark", "Metal"});
+    editor.programChanged(1);
+    EXPECT_EQ(editor.programButton()->title(), "1: Sweep");
+    window.renderImage();
+    const ui::Rect f = editor.programButton()->frame();
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    ui::Menu* menu = window.contextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->numberOfItems(), 18);   // 16 slots, rename, store
+    EXPECT_EQ(menu->itemAtIndex(2)->title(), "2: Dark");
+    EXPECT_TRUE(menu->itemAtIndex(1)->state());
+    window.performMenuItem(menu->itemAtIndex(3));
+    EXPECT_EQ(editor.programButton()->title(), "3: Metal");
+
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    ui::Menu* store = window.contextMenu()->itemWithTitle("Store Current Sound Into")->submenu();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->numberOfItems(), 16);
+    window.performMenuItem(store->itemAtIndex(7));
+
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    window.performMenuItem(window.contextMenu()->itemWithTitle("Rename Current..."));
+    ASSERT_NE(editor.entryField(), nullptr);
+    for (char c : std::string("Glass")) {
+        Event e;
+        e.type = EventType::KeyDown;
+        e.keySymbol = static_cast<unsigned char>(c);
+        e.characters = std::string(1, c);
+        window.sendEvent(e);
+    }
+    Event enter;
+    enter.type = EventType::KeyDown;
+    enter.keySymbol = 0xff0d;
+    window.sendEvent(enter);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"program 3", "store 7", "rename 3 Glass"}));
+    EXPECT_EQ(editor.programButton()->title(), "3: Glass");
+    EXPECT_TRUE(host.writes.empty());
+}
+
+TEST_F(EditorFixture, DroppedPngFilesLoadIntoTheBitmapUnderThePointer) {
+    test::ScratchFolder dir;
+    const std::string png = dir.write("drop.png", "x");
+    const std::string txt = dir.write("drop.txt", "x");
+    EXPECT_TRUE(window.dropFiles(inLooper(1, 50, 50), {txt, png}));
+    EXPECT_FALSE(window.dropFiles(inLooper(0, 50, 50), {txt}));
+    EXPECT_NE(editor.messageLabel()->text().find("PNG"), std::string::npos);
+    EXPECT_FALSE(window.dropFiles(Point{2, 2}, {png}));   // not over a bitmap
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"load 1 " + png}));
+}
+
+TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
+    editor.setDefaultImageFolder(std::string(TSV_SOURCE_DIR) + "/resources");
+    send(EventType::RightMouseDown, inLooper(1, 200, 200));
+    ASSERT_NE(window.contextMenu(), nullptr);
+    // The spec'd submenus first, then the default images.
+    EXPECT_EQ(window.contextMenu()->itemAtIndex(0)->title(), "File");
+    ui::MenuItem* defaults = window.contextMenu()->itemWithTitle("Default Images");
+    ASSERT_NE(defaults, nullptr);
+    ui::Menu* sub = defaults->submenu();
+    ASSERT_GE(sub->numberOfItems(), 1);
+    ASSERT_NE(sub->itemAtIndex(0)->image(), nullptr);
+    EXPECT_EQ(sub->itemAtIndex(0)->image()->width(), 32);
+    window.performMenuItem(sub->itemWithTitle("Default 0"));
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"load 1 " + std::string(TSV_SOURCE_DIR) + "/resources/default_0.png"}));
+}
+
 TEST(ParameterTable, DisplayTextAndClamp) {
     EXPECT_EQ(ParameterTable::displayText(2, 0.25f), "0.25 s");
     EXPECT_EQ(ParameterTable::displayText(16, -45.0f), "-45.00 dB");
     EXPECT_EQ(ParameterTable::displayText(45, 0.5f), "0.50");
+    EXPECT_EQ(ParameterTable::displayText(17, 50.0f), "50.00:1");
+    EXPECT_EQ(ParameterTable::displayText(4, 1.0f), "On");
+    EXPECT_EQ(ParameterTable::displayText(41, 2.0f), "Follow L");
+    EXPECT_EQ(ParameterTable::displayText(42, 15.0f), "15");
+    EXPECT_EQ(ParameterTable::describe(3, 0.5f), "Delay R: 0.50 s");
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, -0.2f), 0.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, 1.7f), 1.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(17, 0.0f), 1.0f);
-    EXPECT_EQ(ParameterTable::entry(55), nullptr);
-    EXPECT_EQ(ParameterTable::entry(-1), nullptr);
-    EXPECT_FALSE(ParameterTable::isContinuous(4));    // boolean
-    EXPECT_FALSE(ParameterTable::isContinuous(42));   // indexed
-    EXPECT_FALSE(ParameterTable::isContinuous(19));   // filler
-    EXPECT_TRUE(ParameterTable::isContinuous(46));
+    EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 14.6f), 15.0f);
+    EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 200.0f), 80.0f);
+    EXPECT_EQ(ParameterTable::spec(55), nullptr);
+    EXPECT_EQ(ParameterTable::spec(-1), nullptr);
+    EXPECT_FLOAT_EQ(ParameterTable::defaultValue(3), 0.25f);
+    EXPECT_FLOAT_EQ(ParameterTable::defaultValue(26), 1e-8f);   // raised to the minimum
+}
+
+TEST(ParameterTable, TypedTextBecomesAValueInTheParametersUnit) {
+    struct Case {
+        int index;
+        const char* text;
+        std::optional<float> value;
+    } cases[] = {
+        {2, "0.5", 0.5f},        {2, " 250 ms ", 0.25f},   {2, "1.5 s", 1.5f},     {2, "7", 7.0f},   // not clamped
+        {16, "-12 dB", -12.0f},  {16, "-12db", -12.0f},    {17, "4:1", 4.0f},      {4, "on", 1.0f},
+        {50, "Off", 0.0f},       {41, "follow l", 2.0f},   {40, "1", 1.0f},        {42, "40", 40.0f},
+        {2, "", std::nullopt},   {2, "abc", std::nullopt}, {2, "1.5 dB", std::nullopt},
+        {16, "nan", std::nullopt}, {2, "inf", std::nullopt}, {45, "0.5x", std::nullopt}, {99, "1", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParameterTable::parse(c.index, c.text), c.value) << c.index << " '" << c.text << "'";
+}
+
+// The editor's table is the engine's: the effect's descriptors say the same.
+TEST(ParameterTable, IsTheEnginesTable) {
+    REGISTER_BUNDLE(std::string(TSV_SOURCE_DIR) + "/resources");
+    vx::EffectTessivar effect;
+    effect.set_sample_rate(48000);
+    effect.init(2);
+    ASSERT_EQ(effect.get_number_of_indexed_parameters(), ParameterTable::kCount);
+    for (int i = 0; i < ParameterTable::kCount; ++i) {
+        const vx::ParameterInfo* info = effect.get_parameter_info(i);
+        const vx::ParameterSpec* spec = ParameterTable::spec(i);
+        ASSERT_NE(info, nullptr) << i;
+        EXPECT_EQ(info->name, spec->name) << i;
+        EXPECT_EQ(info->min, spec->min) << i;
+        EXPECT_EQ(info->max, spec->max) << i;
+        // The defaults are what the effect plays after init.
+        EXPECT_EQ(effect.get_parameter(i), ParameterTable::defaultValue(i)) << i;
+    }
 }
 
 }  // namespace

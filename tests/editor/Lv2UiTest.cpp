@@ -22,17 +22,73 @@
 #include <functional>
 #include <thread>
 
+#include "editor/ParameterToggle.h"
+#include "editor/PopUpButton.h"
+#include "editor/TessivarEditor.h"
+#include "editor/TessivarUi.h"
+#include "editor/VXBitmapLooper.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ChildProcess.h"
+#include "platform/ui/FileChooser.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "tests/editor/RecordingHost.h"
 #include "tests/editor/ScratchFolder.h"
 #include "tests/editor/UiModuleHarness.h"
+#include "tests/editor/XdndSource.h"
 #include "tests/editor/XvfbServer.h"
 
 namespace tsv::editor {
 namespace {
 
-constexpr int kWidth = 536;
-constexpr int kHeight = 656;
+constexpr int kWidth = static_cast<int>(TessivarEditor::kWidth);
+constexpr int kHeight = static_cast<int>(TessivarEditor::kHeight);
+
+// The editor's layout, read from an editor of the test's own (the UI module's editor
+// is out of reach): where its widgets are, in X coordinates of the UI's window at a
+// scale.
+class Layout {
+public:
+    static const Layout& instance() {
+        static const Layout layout;
+        return layout;
+    }
+    // A point of a looper (y growing upward from its bottom).
+    std::pair<int, int> inLooper(int channel, double x, double y, double scale = 1.0) const {
+        return toX(editor_.looper(channel)->convertPointToView(ui::Point{x, y}, nullptr), scale);
+    }
+    // The middle of a parameter's control, or of a point fraction fx along it.
+    std::pair<int, int> inControl(int index, double fx = 0.5, double scale = 1.0) const {
+        const ui::View* c = editor_.control(index);
+        const ui::Rect f = c->frame();
+        return toX(ui::Point{f.minX() + f.width() * fx, f.minY() + f.height() * 0.5}, scale);
+    }
+    std::pair<int, int> inButton(const std::string& title) const {
+        for (const auto& v : window_.contentView()->subviews()) {
+            if (auto* b = dynamic_cast<ui::Button*>(v.get()); b && b->title() == title)
+                return toX(ui::Point{b->frame().minX() + b->frame().width() * 0.5, b->frame().minY() + 8}, 1.0);
+        }
+        ADD_FAILURE() << "no button " << title;
+        return {0, 0};
+    }
+    std::pair<int, int> inProgramButton() const {
+        const ui::Rect f = editor_.programButton()->frame();
+        return toX(ui::Point{f.minX() + 20, f.minY() + 8}, 1.0);
+    }
+
+private:
+    Layout()
+        : window_(ui::Size{TessivarEditor::kWidth, TessivarEditor::kHeight}),
+          chooser_([](const ui::FileChooser::Request&, ui::FileChooser::Completion done) { done(std::nullopt); }),
+          editor_(window_, host_, chooser_, {}) {}
+    static std::pair<int, int> toX(ui::Point p, double scale) {
+        return {static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround((kHeight - p.y) * scale))};
+    }
+    ui::Window window_;
+    test::RecordingHost host_;
+    ui::FileChooser chooser_;
+    TessivarEditor editor_;
+};
 
 // PNG encoding of a 256 x 256 test picture: bands of grey with a few rings.
 std::vector<std::uint8_t> testBitmapPng(double phase) {
@@ -75,6 +131,9 @@ protected:
         if (server_ == nullptr) GTEST_SKIP() << "no X server could be started (Xvfb)";
         display_ = XOpenDisplay(server_->display().c_str());
         ASSERT_NE(display_, nullptr);
+        // The pointer rests off the editor: where an earlier test left it, a tooltip
+        // would show over what a test looks at.
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 2500, 1550);
         parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
         XMapWindow(display_, parent_);
         XSync(display_, False);
@@ -171,9 +230,7 @@ protected:
 
     // Where a point of a looper (y growing upward from its bottom) is on the window.
     static std::pair<int, int> looperPoint(int channel, double x, double y) {
-        const double left = channel == 0 ? 8 : 272;
-        const double bottomFromTop = 20 + 8 + 256;   // the looper's bottom edge in X coordinates
-        return {static_cast<int>(std::lround(left + x)), static_cast<int>(std::lround(bottomFromTop - y))};
+        return Layout::instance().inLooper(channel, x, y);
     }
 
     static test::XvfbServer* server_;
@@ -337,6 +394,21 @@ TEST_F(Lv2UiTest, ContextMenuSendsTheBitmapOperation) {
     EXPECT_EQ(ints, (std::vector<int>{1, 100}));
 }
 
+// The viewable override-redirect windows on the root: a menu's pop-up windows.
+std::vector<XWindowAttributes> overrideRedirectWindows(Display* d) {
+    std::vector<XWindowAttributes> found;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.override_redirect && a.map_state == IsViewable) found.push_back(a);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 // Viewable windows on the root other than the test's parent window.
 std::vector<::Window> topLevelWindows(Display* d, ::Window except) {
     std::vector<::Window> found;
@@ -375,8 +447,8 @@ TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
     runFor(100);
     ASSERT_TRUE(topLevelWindows(display_, parent_).empty());
     const std::string window = std::to_string(parent_);
-    // "About" is the third button at the bottom: x 222 ... 282, y 10 ... 32 from the bottom.
-    xdotool({"mousemove", "--window", window, "250", std::to_string(kHeight - 20), "click", "1"});
+    const auto [ax, ay] = Layout::instance().inButton("About");
+    xdotool({"mousemove", "--window", window, std::to_string(ax), std::to_string(ay), "click", "1"});
     ASSERT_TRUE(runUntil([&] { return topLevelWindows(display_, parent_).size() == 1; }));
     const ::Window about = topLevelWindows(display_, parent_)[0];
     char* name = nullptr;
@@ -430,6 +502,165 @@ TEST_F(Lv2UiTest, DISABLED_HtmlViewHandsWebLinksToTheLauncherOnly) {
 }
 #endif
 
+TEST_F(Lv2UiTest, WheelCtrlClickTypingAndAToggleWriteTheirControlsInTouches) {
+    runFor(100);
+    harness_->writes.clear();
+    const std::string window = std::to_string(parent_);
+    const Layout& layout = Layout::instance();
+    const auto [dx, dy] = layout.inControl(2, 0.5);   // Delay L at 0.25 s
+    // The wheel: one notch up is a hundredth of the 4 s range.
+    xdotool({"mousemove", "--window", window, std::to_string(dx), std::to_string(dy), "click", "4"});
+    ASSERT_TRUE(runUntil([&] {
+        const auto* w = lastWriteTo(2);
+        return w != nullptr && std::fabs(w->floatValue() - 0.29f) < 1e-5f;
+    })) << "the wheel did not step Delay L";
+    // Double click and type a value.
+    xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
+    runFor(100);
+    xdotool({"type", "--delay", "20", "1.5"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(runUntil([&] {
+        const auto* w = lastWriteTo(2);
+        return w != nullptr && std::fabs(w->floatValue() - 1.5f) < 1e-6f;
+    })) << "the typed value did not arrive";
+    // Ctrl-click goes back to the default.
+    xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    ASSERT_TRUE(runUntil([&] {
+        const auto* w = lastWriteTo(2);
+        return w != nullptr && std::fabs(w->floatValue() - 0.25f) < 1e-6f;
+    })) << "Ctrl-click did not reset Delay L";
+    // A toggle.
+    const auto [tx, ty] = layout.inControl(4, 0.5);   // Reverse L
+    xdotool({"mousemove", "--window", window, std::to_string(tx), std::to_string(ty), "click", "1"});
+    ASSERT_TRUE(runUntil([&] {
+        const auto* w = lastWriteTo(4);
+        return w != nullptr && w->floatValue() == 1.0f;
+    })) << "the toggle did not switch Reverse L on";
+    // Every change came inside a touch of its port.
+    std::vector<std::pair<std::uint32_t, bool>> touches;
+    for (const auto& t : harness_->touches) touches.emplace_back(t.port, t.grabbed);
+    ASSERT_GE(touches.size(), 8u);
+    for (std::size_t i = 0; i + 1 < touches.size(); i += 2) {
+        EXPECT_TRUE(touches[i].second);
+        EXPECT_FALSE(touches[i + 1].second);
+        EXPECT_EQ(touches[i].first, touches[i + 1].first);
+    }
+    EXPECT_EQ(touches.back().first, 4u);
+}
+
+TEST_F(Lv2UiTest, FollowsTheHostsSizeWithItsLayout) {
+    runFor(100);
+    ASSERT_TRUE(harness_->resizeUi(kWidth / 2, kHeight / 2));
+    runFor(100);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(display_, harness_->widget(), &attrs));
+    EXPECT_EQ(attrs.width, kWidth / 2);
+    EXPECT_EQ(attrs.height, kHeight / 2);
+    harness_->writes.clear();
+    // A click where Reverse R now is, at half the size.
+    const auto [x, y] = Layout::instance().inControl(5, 0.5, 0.5);
+    xdotool({"mousemove", "--window", std::to_string(parent_), std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_TRUE(runUntil([&] {
+        const auto* w = lastWriteTo(5);
+        return w != nullptr && w->floatValue() == 1.0f;
+    }));
+    EXPECT_EQ(lastWriteTo(4), nullptr);
+}
+
+TEST_F(Lv2UiTest, DroppedPngFileLoadsIntoTheBitmapUnderThePointer) {
+    test::ScratchFolder dir;
+    const auto png = testBitmapPng(0.3);
+    const std::string path = dir.write("dropped image.png", std::string(png.begin(), png.end()));
+    runFor(100);
+    harness_->writes.clear();
+    test::XdndSource source(display_);
+    ASSERT_TRUE(source.isAware(harness_->widget()));
+    const auto [x, y] = looperPoint(1, 128, 128);
+    source.drop(harness_->widget(), x, y, "file://" + std::string("localhost") + dir.path() + "/dropped%20image.png\r\n");
+    ASSERT_TRUE(runUntil([&] { return source.pump(); })) << "the drop was not finished";
+    EXPECT_TRUE(source.statusAccepted());
+    EXPECT_TRUE(source.accepted());
+    const auto sent = patches();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].property, harness_->map("urn:vellacor:tessivar#bitmapR"));
+    const auto* value = reinterpret_cast<const LV2_Atom*>(sent[0].value.data());
+    ASSERT_EQ(value->type, harness_->map(LV2_ATOM__Path));
+    EXPECT_STREQ(static_cast<const char*>(LV2_ATOM_BODY_CONST(value)), path.c_str());
+    // Something that is not a PNG file is refused, and the source hears so.
+    test::XdndSource other(display_);
+    other.drop(harness_->widget(), x, y, "http://example.com/a.png\r\n");
+    ASSERT_TRUE(runUntil([&] { return other.pump(); }));
+    EXPECT_FALSE(other.accepted());
+    EXPECT_EQ(patches().size(), 1u);
+}
+
+// The same landmarks at scale factors 1 and 2: a looper's loop region, a full bar, an
+// empty well, an "on" toggle, the background.
+TEST_F(Lv2UiTest, ScaleFactorTwoDrawsTheSameEditorAtTwiceTheSize) {
+    const Layout& layout = Layout::instance();
+    const std::vector<std::pair<int, int>> landmarks = {
+        layout.inLooper(0, 125, 60), layout.inControl(46, 0.5), layout.inControl(0, 0.9), layout.inControl(5, 0.92),
+        {kWidth / 2, kHeight - 5}};
+    auto draw = [&](float scale) -> std::unique_ptr<ui::Image> {
+        harness_->cleanup();
+        XResizeWindow(display_, parent_, static_cast<unsigned>(kWidth * scale), static_cast<unsigned>(kHeight * scale));
+        XSync(display_, False);
+        harness_->setScaleFactor(scale);
+        if (!harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_)) return nullptr;
+        EXPECT_EQ(harness_->resizedWidth(), static_cast<int>(kWidth * scale));
+        EXPECT_EQ(harness_->resizedHeight(), static_cast<int>(kHeight * scale));
+        sendBitmap(0, testBitmapPng(0.0));
+        sendValue(29, 0.3f);
+        sendValue(30, 0.55f);
+        sendValue(31, 0.2f);
+        sendValue(5, 1.0f);
+        runFor(300);
+        return capture(display_, parent_);
+    };
+    auto one = draw(1.0f);
+    auto two = draw(2.0f);
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(two->width(), 2 * kWidth);
+    ASSERT_EQ(two->height(), 2 * kHeight);
+    auto channel = [](std::uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xff); };
+    for (const auto& [x, y] : landmarks) {
+        const std::uint32_t a = one->pixel(x, y), b = two->pixel(2 * x, 2 * y);
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(channel(a, shift), channel(b, shift), 24) << x << "," << y;
+    }
+    // And they are what they should be: red over the bitmap, the bar's yellow, the
+    // toggle's yellow, the pale well.
+    const auto [rx, ry] = landmarks[0];
+    EXPECT_GT(channel(two->pixel(2 * rx, 2 * ry), 16), channel(two->pixel(2 * rx, 2 * ry), 8));
+    for (int i : {1, 3}) {
+        const auto [yx, yy] = landmarks[static_cast<std::size_t>(i)];
+        const std::uint32_t p = two->pixel(2 * yx, 2 * yy);
+        EXPECT_GT(channel(p, 16), 200);
+        EXPECT_LT(channel(p, 0), 150) << "not yellow at landmark " << i;
+    }
+    ASSERT_TRUE(two->writePng(std::string(TSV_BINARY_DIR) + "/editor-scale2.png"));
+    // The context menu grows with the editor: five rows of 20 points and 8 of margin.
+    const auto [mx, my] = layout.inLooper(1, 200, 200, 2.0);
+    xdotool({"mousemove", "--window", std::to_string(parent_), std::to_string(mx), std::to_string(my), "click", "3"});
+    std::vector<XWindowAttributes> menus;
+    ASSERT_TRUE(runUntil([&] {
+        menus = overrideRedirectWindows(display_);
+        return menus.size() == 1;
+    }));
+    EXPECT_EQ(menus[0].height, 2 * (5 * 20 + 8));
+    xdotool({"key", "Escape"});
+    xdotool({"mousemove", "1", "1", "click", "1"});
+}
+
+TEST(TessivarUiScale, HostScaleThenXftDpiThenOne) {
+    const float two = 2.0f, bad = -1.0f, huge = 9.0f;
+    EXPECT_DOUBLE_EQ(TessivarUi::chooseScale(&two, "Xft.dpi:\t144\n"), 2.0);
+    EXPECT_DOUBLE_EQ(TessivarUi::chooseScale(nullptr, "Xft.antialias:\t1\nXft.dpi:\t144\n"), 1.5);
+    EXPECT_DOUBLE_EQ(TessivarUi::chooseScale(&bad, "Xft.dpi:\t192\n"), 2.0);
+    EXPECT_DOUBLE_EQ(TessivarUi::chooseScale(nullptr, "MyXft.dpi:\t192\n"), 1.0);
+    EXPECT_DOUBLE_EQ(TessivarUi::chooseScale(nullptr, nullptr), 1.0);
+    EXPECT_DOUBLE_EQ(TessivarUi::chooseScale(&huge, nullptr), 4.0);
+}
+
 // Before any value arrives (a host that sends none, as jalv -s) the editor shows the
 // values a new plug-in instance starts with: sending them changes no pixel.
 TEST_F(Lv2UiTest, StartsFromTheParameterDefaults) {
@@ -460,7 +691,8 @@ TEST_F(Lv2UiTest, ScreenshotOfTheEditor) {
         {2, 0.35f}, {3, 0.5f},  {6, 0.45f}, {9, 0.4f},  {7, -0.2f}, {8, 0.15f}, {10, 0.7f},  {11, 0.6f},
         {12, 0.5f}, {13, 0.55f}, {14, 1.0f}, {15, 0.8f}, {16, -12.f}, {21, -18.f}, {17, 50.f}, {22, 80.f},
         {45, 0.5f}, {46, 0.9f}, {44, 0.2f}, {52, 0.2f}, {29, 0.3f}, {30, 0.55f}, {31, 0.2f}, {34, 0.45f},
-        {35, 0.7f}, {36, 0.05f}, {59, 0.4f}, {60, 0.65f}};
+        {35, 0.7f}, {36, 0.05f}, {59, 0.4f}, {60, 0.65f}, {4, 1.0f}, {50, 1.0f}, {41, 2.0f}, {42, 24.0f},
+        {43, 0.5f}, {0, 0.05f}, {18, 0.01f}, {20, 0.2f}, {26, 0.3f}};
     for (const auto& [port, value] : values) sendValue(port, value);
     runFor(400);
 

@@ -22,6 +22,13 @@ public:
     void exportBank(const std::string& path) override { requests.push_back("export " + path); }
     void importBank(const std::string& path) override { requests.push_back("import " + path); }
     void requestBitmaps() override { requests.push_back("get"); }
+    void beginGesture(int index) override { requests.push_back("begin " + std::to_string(index)); }
+    void endGesture(int index) override { requests.push_back("end " + std::to_string(index)); }
+    void selectProgram(int slot) override { requests.push_back("program " + std::to_string(slot)); }
+    void renameProgram(int slot, const std::string& name) override {
+        requests.push_back("rename " + std::to_string(slot) + " " + name);
+    }
+    void storeProgram(int slot) override { requests.push_back("store " + std::to_string(slot)); }
 
     std::vector<Write> writes;
     std::vector<std::string> requests;

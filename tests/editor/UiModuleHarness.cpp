@@ -1,8 +1,11 @@
 #include "tests/editor/UiModuleHarness.h"
 
 #include <dlfcn.h>
+#include <lv2/options/options.h>
 
 #include <cstring>
+
+#include <lv2/atom/atom.h>
 
 namespace tsv::editor::test {
 
@@ -29,6 +32,18 @@ UiModuleHarness::UiModuleHarness(const std::string& modulePath) {
     map_.map = &UiModuleHarness::mapUri;
     resize_.handle = this;
     resize_.ui_resize = &UiModuleHarness::resize;
+    touch_.handle = this;
+    touch_.touch = &UiModuleHarness::touch;
+}
+
+void UiModuleHarness::touch(LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed) {
+    static_cast<UiModuleHarness*>(handle)->touches.push_back(Touch{port, grabbed});
+}
+
+bool UiModuleHarness::resizeUi(int width, int height) {
+    if (handle_ == nullptr || descriptor_->extension_data == nullptr) return false;
+    const auto* r = static_cast<const LV2UI_Resize*>(descriptor_->extension_data(LV2_UI__resize));
+    return r != nullptr && r->ui_resize(handle_, width, height) == 0;
 }
 
 UiModuleHarness::~UiModuleHarness() {
@@ -67,7 +82,13 @@ bool UiModuleHarness::instantiate(const std::string& pluginUri, const std::strin
     LV2_Feature mapFeature{LV2_URID__map, &map_};
     LV2_Feature parentFeature{LV2_UI__parent, reinterpret_cast<void*>(parent)};
     LV2_Feature resizeFeature{LV2_UI__resize, &resize_};
-    const LV2_Feature* features[] = {&mapFeature, &parentFeature, &resizeFeature, nullptr};
+    LV2_Feature touchFeature{LV2_UI__touch, &touch_};
+    const LV2_Options_Option options[] = {
+        {LV2_OPTIONS_INSTANCE, 0, map(LV2_UI__scaleFactor), sizeof(float), map(LV2_ATOM__Float), &scaleFactor_},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {&mapFeature, &parentFeature, &resizeFeature, &touchFeature,
+                                     scaleFactor_ > 0.0f ? &optionsFeature : nullptr, nullptr};
     LV2UI_Widget widget = nullptr;
     handle_ = descriptor_->instantiate(descriptor_, pluginUri.c_str(), bundlePath.c_str(), &UiModuleHarness::write, this,
                                        &widget, features);

@@ -1,7 +1,8 @@
 #pragma once
 // A minimal LV2 UI host for tests: loads the UI module with dlopen, instantiates it in
-// a parent window with urid:map, ui:parent and ui:resize, drives its idle interface
-// and records everything it writes.
+// a parent window with urid:map, ui:parent, ui:resize, ui:touch and (when set) the
+// ui:scaleFactor option, drives its idle interface and records everything it writes
+// and every touch.
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -40,13 +41,24 @@ public:
     int resizedWidth() const { return resizedWidth_; }
     int resizedHeight() const { return resizedHeight_; }
 
+    // The scale factor offered at the next instantiation (0: none offered).
+    void setScaleFactor(float scale) { scaleFactor_ = scale; }
+    // Resizes the UI as a host does, through the UI's ui:resize interface.
+    bool resizeUi(int width, int height);
+
+    struct Touch {
+        std::uint32_t port;
+        bool grabbed;
+    };
     std::vector<Write> writes;
+    std::vector<Touch> touches;
 
 private:
     static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri);
     static void write(LV2UI_Controller controller, std::uint32_t port, std::uint32_t size, std::uint32_t format,
                       const void* buffer);
     static int resize(LV2UI_Feature_Handle handle, int width, int height);
+    static void touch(LV2UI_Feature_Handle handle, std::uint32_t port, bool grabbed);
 
     void* library_ = nullptr;
     const LV2UI_Descriptor* descriptor_ = nullptr;
@@ -56,6 +68,8 @@ private:
     std::map<std::string, LV2_URID> uris_;
     LV2_URID_Map map_{};
     LV2UI_Resize resize_{};
+    LV2UI_Touch touch_{};
+    float scaleFactor_ = 0.0f;
     unsigned long widget_ = 0;
     int resizedWidth_ = 0;
     int resizedHeight_ = 0;

@@ -12,7 +12,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start() {
     // -noreset keeps the server from resetting (and refusing clients for a moment)
     // whenever the last client of one test has gone.
     auto process = ui::ChildProcess::start(
-        {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, true);
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "2560x1600x24", "-nolisten", "tcp", "-noreset"}, true);
     if (!process) return nullptr;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {

@@ -356,9 +356,15 @@ void LilvTestHost::cycle(std::uint32_t frames) {
     notify->atom.type = map(LV2_ATOM__Chunk);
     notify->atom.size = static_cast<std::uint32_t>(notify_capacity_);
 
+    // Brackets a call into the plug-in's audio-thread functions for the probe.
+    const auto in_plugin = [this](auto&& call) {
+        if (probe_) probe_->enter_plugin();
+        call();
+        if (probe_) probe_->leave_plugin();
+    };
     {
         AllocationCounter counter;
-        lilv_instance_run(instance_, frames);
+        in_plugin([&] { lilv_instance_run(instance_, frames); });
         if (worker_iface_) {
             std::size_t used = 0;
             {
@@ -368,10 +374,10 @@ void LilvTestHost::cycle(std::uint32_t frames) {
                 std::memcpy(delivering_.data(), response_ring_.data(), used);
                 response_ring_used_ = 0;
             }
-            ring_each(delivering_.data(), used, [this](std::uint32_t size, const std::uint8_t* data) {
-                worker_iface_->work_response(lilv_instance_get_handle(instance_), size, data);
+            ring_each(delivering_.data(), used, [&](std::uint32_t size, const std::uint8_t* data) {
+                in_plugin([&] { worker_iface_->work_response(lilv_instance_get_handle(instance_), size, data); });
             });
-            if (worker_iface_->end_run) worker_iface_->end_run(lilv_instance_get_handle(instance_));
+            if (worker_iface_->end_run) in_plugin([&] { worker_iface_->end_run(lilv_instance_get_handle(instance_)); });
         }
         last_run_allocations_ = counter.count();
     }
@@ -417,6 +423,14 @@ void LilvTestHost::settle(std::uint32_t frames) {
 
 LV2_Worker_Status LilvTestHost::schedule_work(LV2_Worker_Schedule_Handle h, std::uint32_t size, const void* data) {
     auto* self = static_cast<LilvTestHost*>(h);
+    // The host's own code, called from the plug-in's run().
+    if (self->probe_) self->probe_->leave_plugin();
+    struct BackIntoPlugin {
+        AudioThreadProbe* probe;
+        ~BackIntoPlugin() {
+            if (probe) probe->enter_plugin();
+        }
+    } back{self->probe_};
     bool pushed = false;
     {
         std::unique_lock<std::mutex> lock(self->worker_mutex_, std::defer_lock);

@@ -42,6 +42,16 @@ struct Notification {
     std::string text() const { return std::string(value.begin(), value.end()).c_str(); }
 };
 
+// Told when the host enters and leaves the plug-in's audio-thread functions (run,
+// work_response, end_run), and when the plug-in calls back into the host from inside
+// them (schedule_work): leave_plugin before that callback, enter_plugin after it.
+class AudioThreadProbe {
+public:
+    virtual ~AudioThreadProbe() = default;
+    virtual void enter_plugin() = 0;
+    virtual void leave_plugin() = 0;
+};
+
 class LilvTestHost {
 public:
     explicit LilvTestHost(HostOptions options = {});
@@ -88,6 +98,9 @@ public:
     // Runs silent cycles until no work is pending and the plug-in had a chance to
     // report the results.
     void settle(std::uint32_t frames = 64);
+
+    // The probe stays the caller's; null removes it.
+    void set_audio_thread_probe(AudioThreadProbe* probe) { probe_ = probe; }
 
     // Heap allocations made inside the plug-in calls of the last run().
     std::size_t last_run_allocations() const { return last_run_allocations_; }
@@ -170,6 +183,7 @@ private:
     std::thread worker_thread_;
 
     std::size_t last_run_allocations_ = 0;
+    AudioThreadProbe* probe_ = nullptr;
     std::vector<Notification> notifications_;
     mutable std::mutex log_mutex_;
     std::vector<std::string> log_lines_;

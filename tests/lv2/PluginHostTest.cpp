@@ -383,6 +383,8 @@ TEST(Lv2Bitmaps, BadRequestsKeepTheSoundAndSaySo) {
         {"relative path", [](LilvTestHost& h, const ScratchDir&) { h.send_set_path(kTsv + "bitmapL", "a.png"); }, false},
         {"bank that is not one", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "bankImport", d.file("text.png")); }, true},
         {"no such channel", [](LilvTestHost& h, const ScratchDir&) { h.send_bitmap_operation(5, 54); }, false},
+        {"unknown operation", [](LilvTestHost& h, const ScratchDir&) { h.send_bitmap_operation(0, 999); }, true},
+        {"negative operation", [](LilvTestHost& h, const ScratchDir&) { h.send_bitmap_operation(1, -1); }, true},
         {"unknown property", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "volume", d.file("a.png")); }, false},
         {"save into a missing folder", [](LilvTestHost& h, const ScratchDir& d) { h.send_bitmap_save(0, d.file("no/such/dir.png")); }, true},
     };

@@ -306,5 +306,15 @@ TEST_F(BundleDescription, NeedsNoFeatureAndOffersStateAndWorker) {
     EXPECT_FALSE(lilv_plugin_has_latency(plugin));
 }
 
+// Hosts put a plug-in on their real-time thread only when it says it can run there.
+TEST_F(BundleDescription, DeclaresItselfHardRealTimeCapable) {
+    ASSERT_NE(plugin, nullptr);
+    LilvNodes* optional = lilv_plugin_get_optional_features(plugin);
+    LilvNode* hard_rt = lilv_new_uri(world, LV2_CORE__hardRTCapable);
+    EXPECT_TRUE(lilv_nodes_contains(optional, hard_rt));
+    lilv_node_free(hard_rt);
+    lilv_nodes_free(optional);
+}
+
 }  // namespace
 }  // namespace tsv::lv2

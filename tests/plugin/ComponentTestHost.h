@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "bitmap/CPngBitmapHelper.h"
 
+#include "dsp/OrderChangeLog.h"
 #include "engine/EffectTessivar.h"
 #include "platform/au/ComponentHost.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -90,7 +92,12 @@ public:
         phase_ += frames;
         const float* ip[2] = {in[0].data(), in[1].data()};
         float* op[2] = {out[0].data(), out[1].data()};
-        return host->render(ip, op, frames, silent);
+        const au::OSStatus status = host->render(ip, op, frames, silent);
+        // The effect only records its order-change lines; a host writes them.
+        usp::OrderChangeLog::instance().drain([](std::string_view line) {
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        });
+        return status;
     }
 
     au::OSStatus set_text(au::AudioUnitPropertyID id, const std::string& text) {

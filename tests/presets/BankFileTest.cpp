@@ -67,13 +67,16 @@ TEST(BankFile, WritingReplacesTheFileAndLeavesNothingElse) {
     EXPECT_EQ(names_in(folder.folder()), std::vector<std::string>{"bank.xml"});
 }
 
-TEST(BankFile, WritingThroughALinkReplacesItsTarget) {
+// A link at the bank's name (perhaps planted by someone else in a shared folder) is
+// replaced by the new bank; what it points to is never written.
+TEST(BankFile, WritingAtALinkReplacesTheLinkNotItsTarget) {
     TempFolder folder;
     TempFolder::write(folder.path("real.xml"), "old");
     std::filesystem::create_symlink(folder.path("real.xml"), folder.path("link.xml"));
     BankFile::write_replacing(folder.path("link.xml"), "new");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder.path("link.xml")));
-    EXPECT_EQ(TempFolder::read(folder.path("real.xml")), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.path("link.xml")));
+    EXPECT_EQ(TempFolder::read(folder.path("link.xml")), "new");
+    EXPECT_EQ(TempFolder::read(folder.path("real.xml")), "old");
 }
 
 TEST(BankFile, AWriteThatCannotBeDoneIsSaveFailed) {

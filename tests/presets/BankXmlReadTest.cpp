@@ -52,19 +52,36 @@ TEST(BankXmlRead, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(tsv::test::written_text(manager), bank_text);
 }
 
-TEST(BankXmlRead, ValuesComeBackAsTheyWereWhateverTheirCharacters) {
-    const std::string values[] = {"say \"hi\" it's", "a<b>&c;", "&#x41; &amp;", "tab\tnew\nline\rcr",
-                                  "caf\xC3\xA9", "caf\xE9", std::string("\x01\x1F", 2), " lead and trail "};
-    for (const std::string& value : values) {
+TEST(BankXmlRead, ValuesComeBackAsXmlCanCarryThem) {
+    // What XML 1.0 cannot carry is not written: bytes that are no UTF-8 come back as
+    // U+FFFD, other control characters than tab, line feed and return are dropped.
+    const struct {
+        std::string value, back;
+    } cases[] = {
+        {"say \"hi\" it's", "say \"hi\" it's"},
+        {"a<b>&c;", "a<b>&c;"},
+        {"&#x41; &amp;", "&#x41; &amp;"},
+        {"tab\tnew\nline\rcr", "tab\tnew\nline\rcr"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+        {"\xF0\x9F\x8E\xB5 \xE2\x82\xAC", "\xF0\x9F\x8E\xB5 \xE2\x82\xAC"},
+        {" lead and trail ", " lead and trail "},
+        {"caf\xE9", "caf\xEF\xBF\xBD"},
+        {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {std::string("\x01\x1F\x7F", 3), "\x7F"},
+        {"bell\a esc\x1B[2J", "bell esc[2J"},
+        {"\xEF\xBF\xBE\xEF\xBF\xBF\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [value, back] : cases) {
+        SCOPED_TRACE(value);
         PresetManager manager;
         manager.banks[0]->name = value;
         auto preset = tsv::test::make_preset(value);
         preset->params[value]["value"] = value;
         manager.banks[0]->presets.push_back(std::move(preset));
         auto bank = read(tsv::test::written_text(manager));
-        EXPECT_EQ(bank->name, value);
-        EXPECT_EQ(bank->presets[0]->name, value);
-        EXPECT_EQ(bank->presets[0]->params.at(value).at("value"), value);
+        EXPECT_EQ(bank->name, back);
+        EXPECT_EQ(bank->presets[0]->name, back);
+        EXPECT_EQ(bank->presets[0]->params.at(back).at("value"), back);
     }
 }
 
@@ -96,6 +113,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadBank{"empty", "", "well-formed"}, BadBank{"blank", " \n\t ", "well-formed"},
         BadBank{"declaration only", "<?xml version=\"1.0\" ?>\n", "no Bank element"},
         BadBank{"lower-case bank", std::string("<bank name='x'>") + one_preset + "</bank>", "no Bank element"},
+        BadBank{"name that begins with Bank", std::string("<Bankrupt name='x'>") + one_preset + "</Bankrupt>",
+                "no Bank element"},
+        BadBank{"plural", std::string("<Banks name='x'>") + one_preset + "</Banks>", "no Bank element"},
+        BadBank{"too many elements",
+                [] {
+                    std::string s = "<Bank name='x'><Preset name='a'>";
+                    for (int i = 0; i < 70000; ++i) s += "<p/>";
+                    return s + "</Preset></Bank>";
+                }(),
+                "XML nodes"},
+        BadBank{"too many attributes",
+                [] {
+                    std::string s = "<Bank name='x'><Preset name='a'>";
+                    for (int i = 0; i < 3000; ++i) {
+                        s += "<p";
+                        for (int a = 0; a < 100; ++a) s += " a" + std::to_string(a) + "=''";
+                        s += "/>";
+                    }
+                    return s + "</Preset></Bank>";
+                }(),
+                "attributes"},
         BadBank{"bank without attributes", std::string("<Bank>") + one_preset + "</Bank>", "no attributes"},
         BadBank{"bank without presets", "<Bank name='x' />", "no child element"},
         BadBank{"bank with text only", "<Bank name='x'>text</Bank>", "no child element"},
@@ -132,7 +170,6 @@ TEST(BankXmlRead, TextOverTheSizeLimitIsRefusedUnread) {
 
 TEST(BankXmlRead, AcceptsWhatAnXmlReaderMayMeet) {
     const std::string tail = std::string(one_preset) + "</Bank";
-    EXPECT_EQ(read("<Banks name='x'>" + tail + "s>")->name, "x");
     EXPECT_EQ(read("<?xml version='1.0'?><!-- saved by hand --><?app ignore me?>\n<Bank name='x'>" + tail + ">")->name,
               "x");
     EXPECT_EQ(read("<Other a='1'/><Bank name='second'>" + tail + ">")->name, "second");

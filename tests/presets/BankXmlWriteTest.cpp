@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // An entity-like text is data too, written so that it reads back as it is.
                       QuotedValue{"&#x41;", "value=\"&amp;#x41;\""},
                       QuotedValue{"tab\tline\n", "value=\"tab&#x09;line&#x0A;\""},
-                      QuotedValue{"caf\xC3\xA9 \xE9", "value=\"caf\xC3\xA9 \xE9\""}));
+                      QuotedValue{"caf\xC3\xA9 \xE9", "value=\"caf\xC3\xA9 \xEF\xBF\xBD\""}));
 
 TEST(BankXmlWrite, AnAttributeNameTheFileCannotCarryIsSaveFailed) {
     for (const char* name : {"id", "two words", "", "1st", "a=b"}) {

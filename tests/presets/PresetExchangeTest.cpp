@@ -157,13 +157,13 @@ TEST(PresetExchange, ABankWithFewerPresetsReplacesOnlyTheirSlots) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(slot_state(*effect, i).name, "New " + std::to_string(i));
         EXPECT_EQ(effect->program(i).values[delay_l], 1.5f);
-        // Every value the preset lacks is 0; bitmaps the preset lacks stay.
-        EXPECT_EQ(effect->program(i).values[order], i == 0 ? 2.0f : 0.0f);  // slot 0 clamped when applied
+        // Every value the preset lacks is that of a new program; bitmaps the preset lacks stay.
+        EXPECT_EQ(effect->program(i).values[order], vx::EffectTessivar::Program::initial_values[order]);
         EXPECT_EQ(slot_state(*effect, i).left, before.slots[i].left);
     }
     for (int i = 3; i < 16; ++i) EXPECT_EQ(slot_state(*effect, i), before.slots[i]) << i;
     EXPECT_EQ(effect->get_parameter(delay_l), 1.5f);
-    EXPECT_EQ(effect->get_parameter(order), 2.0f);
+    EXPECT_EQ(effect->get_parameter(order), vx::EffectTessivar::Program::initial_values[order]);
     EXPECT_EQ(vx::PresetManager::instance().current_preset, nullptr);
 }
 

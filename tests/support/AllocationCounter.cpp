@@ -4,11 +4,16 @@
 #include <cstdlib>
 #include <new>
 
+// Defined by a program that also wants to know which thread allocates
+// (SystemCallGuard); absent otherwise.
+extern "C" void tsv_test_heap_call(bool allocation) noexcept __attribute__((weak));
+
 namespace {
 std::atomic<std::size_t> g_allocations{0};
 std::atomic<int> g_armed{0};
 
 void* counted_alloc(std::size_t size, std::size_t alignment) {
+    if (tsv_test_heap_call) tsv_test_heap_call(true);
     if (g_armed.load(std::memory_order_relaxed) > 0) {
         g_allocations.fetch_add(1, std::memory_order_relaxed);
     }
@@ -22,6 +27,10 @@ void* counted_alloc(std::size_t size, std::size_t alignment) {
     }
     if (!p) throw std::bad_alloc();
     return p;
+}
+void counted_free(void* p) noexcept {
+    if (p && tsv_test_heap_call) tsv_test_heap_call(false);
+    std::free(p);
 }
 }  // namespace
 
@@ -42,11 +51,11 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     try { return counted_alloc(size, alignof(std::max_align_t)); } catch (...) { return nullptr; }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }

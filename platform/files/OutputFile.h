@@ -1,0 +1,68 @@
+#pragma once
+// An output that never shows half-written where that can be avoided, and that goes
+// where the user sends it where it cannot:
+//
+// - a regular file, or a name not taken yet: the bytes go to a hidden file beside it
+//   (".NAME.tmp-PID-XXXXXX", within NAME_MAX), which commit() renames over NAME. A
+//   link at NAME is replaced, never written through. The new file keeps the mode of
+//   the regular file it replaces (else 0666 less the umask). Without commit() the
+//   hidden file is removed and NAME is left as it was. Hidden files of this pattern
+//   that a killed writer left (owned by the caller, writer no longer alive, untouched
+//   for a while) are removed on the way.
+// - "-": standard output. A link into /proc (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+//   is never replaced: what it leads to is written into.
+// - a character device or a FIFO (also through a link): written straight into.
+//   Opening a FIFO waits for its reader.
+//
+// Refused: folders, block devices, sockets, and a terminal as the output. Every error
+// is a std::runtime_error "cannot write 'NAME': why", naming NAME as given, never the
+// hidden file; a failed system call gives its std::system_error (code: the errno).
+//
+// A signal handler can remove the hidden files of every OutputFile of the process
+// that is still being written: remove_staged_files().
+#include <string>
+#include <string_view>
+
+namespace tsv::platform {
+
+class OutputFile {
+public:
+    explicit OutputFile(std::string destination);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    const std::string& destination() const { return destination_; }
+    // True when the bytes go to a hidden file renamed at commit(); the descriptor is
+    // then seekable.
+    bool staged() const { return !staged_path_.empty(); }
+    // True when the bytes go to the process's standard output.
+    bool is_standard_output() const { return standard_output_; }
+    int descriptor() const { return fd_; }
+
+    // All of bytes, or an exception.
+    void write(std::string_view bytes);
+    // Staged: flushes to disk, closes and renames over the destination. Direct:
+    // closes (standard output stays open). Nothing is committed twice.
+    void commit();
+
+    // Whether destination names the process's standard output ("-", /dev/stdout...).
+    static bool names_standard_output(const std::string& destination);
+    // Async-signal-safe.
+    static void remove_staged_files();
+
+private:
+    [[noreturn]] void fail(const std::string& why) const;
+    [[noreturn]] void fail_errno(int error) const;
+    bool open_direct(bool any_type);
+    void open_staged(const std::string& folder, const std::string& name, bool keep_mode, unsigned mode);
+
+    std::string destination_;
+    std::string staged_path_;
+    int slot_ = -1;
+    int fd_ = -1;
+    bool standard_output_ = false;
+    bool committed_ = false;
+};
+
+}  // namespace tsv::platform

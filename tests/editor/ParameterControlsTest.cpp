@@ -1,0 +1,303 @@
+// The editor's parameter controls on their own: the bar slider's gestures beyond the
+// spec'd click and drag (Ctrl-click, double click, Shift-drag, wheel, keys, whole
+// numbers), the toggle, the pop-up button, the text field, and the file list of a drop.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editor/BitmapDrop.h"
+#include "editor/ParameterGestures.h"
+#include "editor/ParameterToggle.h"
+#include "editor/PopUpButton.h"
+#include "editor/ValueEntryField.h"
+#include "editor/VXBarControl.h"
+#include "platform/ui/FileUriList.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Window.h"
+#include "tests/editor/ActionRecorder.h"
+#include "tests/editor/FakeClock.h"
+#include "tests/editor/ScratchFolder.h"
+
+namespace tsv::editor {
+namespace {
+
+using ui::Event;
+using ui::EventType;
+using ui::Point;
+using ui::Rect;
+
+class ControlsFixture : public ::testing::Test {
+protected:
+    ControlsFixture() : window(ui::Size{300, 100}, clock) { window.setDelegate(&recorder); }
+
+    template <class T>
+    T* add(std::unique_ptr<T> control, double lo, double hi) {
+        T* c = window.contentView()->addSubview(std::move(control));
+        if (auto* bar = dynamic_cast<VXBarControl*>(static_cast<ui::View*>(c))) {
+            bar->setMinValue(lo);
+            bar->setMaxValue(hi);
+            bar->setContinuous(true);
+        }
+        c->setTarget(&recorder);
+        c->setAction(ParameterGestures::kValueChanged);
+        window.renderImage();
+        return c;
+    }
+    void send(EventType type, Point p, unsigned modifiers = 0, int clicks = 1, double wheel = 0.0, unsigned key = 0) {
+        Event e;
+        e.type = type;
+        e.locationInWindow = p;
+        e.timestamp = clock.now();
+        e.modifierFlags = modifiers;
+        e.clickCount = clicks;
+        e.scrollingDeltaY = wheel;
+        e.keySymbol = key;
+        window.sendEvent(e);
+    }
+    void key(unsigned symbol, const std::string& text = "", unsigned modifiers = 0) {
+        Event e;
+        e.type = EventType::KeyDown;
+        e.keySymbol = symbol;
+        e.characters = text;
+        e.modifierFlags = modifiers;
+        window.sendEvent(e);
+    }
+    void periodicAt(double t) {
+        clock.t = t;
+        window.deliverPeriodicEvents();
+    }
+
+    test::FakeClock clock;
+    ui::Window window;
+    test::ActionRecorder recorder;
+};
+
+using Strings = std::vector<std::string>;
+const std::string kChanged = ParameterGestures::kValueChanged;
+const std::string kBegan = ParameterGestures::kGestureBegan;
+const std::string kEnded = ParameterGestures::kGestureEnded;
+
+TEST_F(ControlsFixture, BarDragIsOneGestureAndCtrlClickAsksForAReset) {
+    auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), 0, 1);
+    send(EventType::LeftMouseDown, Point{40, 28});
+    send(EventType::LeftMouseDragged, Point{70, 28});
+    periodicAt(clock.t + 0.06);
+    send(EventType::LeftMouseUp, Point{70, 28});
+    EXPECT_EQ(recorder.actions(), (Strings{kBegan, kChanged, kChanged, kEnded}));
+    EXPECT_NEAR(bar->floatValue(), (70 - 13) / 100.0f, 1e-6);
+
+    recorder.entries.clear();
+    send(EventType::LeftMouseDown, Point{100, 28}, ui::ControlKeyMask);
+    send(EventType::LeftMouseUp, Point{100, 28}, ui::ControlKeyMask);
+    EXPECT_EQ(recorder.actions(), (Strings{ParameterGestures::kReset}));
+    EXPECT_NEAR(bar->floatValue(), 0.57f, 1e-6);   // the control leaves the reset to its target
+}
+
+TEST_F(ControlsFixture, DoubleClickRestoresTheValueBeforeTheFirstPressAndAsksForEntry) {
+    auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), 0, 1);
+    bar->setDoubleValue(0.2);
+    send(EventType::LeftMouseDown, Point{90, 28});
+    send(EventType::LeftMouseUp, Point{90, 28});
+    EXPECT_NEAR(bar->floatValue(), 0.77f, 1e-6);
+    recorder.entries.clear();
+    send(EventType::LeftMouseDown, Point{90, 28}, 0, 2);
+    EXPECT_NEAR(bar->floatValue(), 0.2f, 1e-6);
+    EXPECT_EQ(recorder.actions(), (Strings{kBegan, kChanged, kEnded, ParameterGestures::kEntry}));
+}
+
+TEST_F(ControlsFixture, ShiftDragMovesTheValueTenTimesSlowerFromWhereItWas) {
+    auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), -1, 1);
+    bar->setDoubleValue(0.5);
+    send(EventType::LeftMouseDown, Point{20, 28}, ui::ShiftKeyMask);   // no jump to the pointer
+    EXPECT_FLOAT_EQ(bar->floatValue(), 0.5f);
+    send(EventType::LeftMouseDragged, Point{70, 28}, ui::ShiftKeyMask);
+    periodicAt(clock.t + 0.06);
+    // 50 points of a 100-point track over a range of 2, a tenth of it: 0.1.
+    EXPECT_NEAR(bar->floatValue(), 0.6f, 1e-6);
+    send(EventType::LeftMouseDragged, Point{-900, 28}, ui::ShiftKeyMask);
+    periodicAt(clock.t + 0.02);
+    EXPECT_FLOAT_EQ(bar->floatValue(), -1.0f);   // kept within the range
+    send(EventType::LeftMouseUp, Point{-900, 28});
+}
+
+TEST_F(ControlsFixture, WheelAndKeysStepTheBarFinerWithShiftAndByOneWhenWhole) {
+    struct Case {
+        bool integral;
+        double lo, hi, start;
+        EventType how;
+        unsigned keySymbol;
+        double wheel;
+        unsigned modifiers;
+        double expected;
+    } cases[] = {
+        {false, 0, 4, 1.0, EventType::ScrollWheel, 0, 1.0, 0, 1.04},
+        {false, 0, 4, 1.0, EventType::ScrollWheel, 0, -2.0, 0, 0.92},
+        {false, 0, 4, 1.0, EventType::ScrollWheel, 0, 1.0, ui::ShiftKeyMask, 1.004},
+        {false, 0, 4, 3.99, EventType::ScrollWheel, 0, 5.0, 0, 4.0},
+        {true, 2, 80, 15, EventType::ScrollWheel, 0, 1.0, 0, 16},
+        {true, 2, 80, 15, EventType::ScrollWheel, 0, -1.0, ui::ShiftKeyMask, 14},
+        {false, -60, 0, -30, EventType::KeyDown, ParameterGestures::kKeyUp, 0, 0, -29.4},
+        {false, -60, 0, -30, EventType::KeyDown, ParameterGestures::kKeyLeft, 0, ui::ShiftKeyMask, -30.06},
+        {true, 2, 80, 15, EventType::KeyDown, ParameterGestures::kKeyEnd, 0, 0, 80},
+        {true, 2, 80, 15, EventType::KeyDown, ParameterGestures::kKeyHome, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), c.lo, c.hi);
+        bar->setIntegral(c.integral);
+        bar->setDoubleValue(c.start);
+        window.makeFirstResponder(bar);
+        recorder.entries.clear();
+        if (c.how == EventType::ScrollWheel) send(EventType::ScrollWheel, Point{50, 28}, c.modifiers, 1, c.wheel);
+        else key(c.keySymbol, "", c.modifiers);
+        EXPECT_NEAR(bar->doubleValue(), c.expected, 1e-5) << c.start << " " << c.wheel << " " << c.keySymbol;
+        EXPECT_EQ(recorder.actions(), (Strings{kBegan, kChanged, kEnded}));
+        window.contentView()->removeSubview(bar);
+    }
+}
+
+TEST_F(ControlsFixture, WholeNumberBarRoundsClicksAndDrags) {
+    auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), 2, 80);
+    bar->setIntegral(true);
+    send(EventType::LeftMouseDown, Point{13 + 100 * 0.3, 28});   // 2 + 78 * 0.3 = 25.4
+    EXPECT_FLOAT_EQ(bar->floatValue(), 25.0f);
+    send(EventType::LeftMouseDragged, Point{13 + 100 * 0.5, 28});
+    periodicAt(clock.t + 0.06);
+    EXPECT_FLOAT_EQ(bar->floatValue(), 41.0f);
+    send(EventType::LeftMouseUp, Point{63, 28});
+}
+
+TEST_F(ControlsFixture, ToggleFlipsOnClickSpaceAndWheelAndResetsOnCtrlClick) {
+    auto* t = add(std::make_unique<ParameterToggle>(Rect{10, 20, 100, 18}, "Reverse L"), 0, 1);
+    send(EventType::LeftMouseDown, Point{20, 25});
+    EXPECT_FALSE(t->isOn());   // a toggle acts at the release, inside it
+    send(EventType::LeftMouseUp, Point{20, 25});
+    EXPECT_TRUE(t->isOn());
+    EXPECT_EQ(recorder.actions(), (Strings{kBegan, kChanged, kEnded}));
+    send(EventType::LeftMouseDown, Point{20, 25});
+    send(EventType::LeftMouseUp, Point{200, 25});   // released outside: nothing
+    EXPECT_TRUE(t->isOn());
+    window.makeFirstResponder(t);
+    key(ParameterGestures::kKeySpace, " ");
+    EXPECT_FALSE(t->isOn());
+    send(EventType::ScrollWheel, Point{20, 25}, 0, 1, 1.0);
+    EXPECT_TRUE(t->isOn());
+    recorder.entries.clear();
+    send(EventType::ScrollWheel, Point{20, 25}, 0, 1, 1.0);   // already on: no change, nothing sent
+    EXPECT_TRUE(recorder.entries.empty());
+    send(EventType::LeftMouseDown, Point{20, 25}, ui::ControlKeyMask);
+    send(EventType::LeftMouseUp, Point{20, 25}, ui::ControlKeyMask);
+    EXPECT_EQ(recorder.actions(), (Strings{ParameterGestures::kReset}));
+}
+
+TEST_F(ControlsFixture, PopUpButtonOpensItsMenuAndStepsThroughItsRange) {
+    int built = 0;
+    auto* p = add(std::make_unique<PopUpButton>(Rect{10, 20, 120, 18}, "Bitmap L",
+                                                [&] {
+                                                    ++built;
+                                                    auto m = std::make_unique<ui::Menu>("Choices");
+                                                    m->addItemWithTitle("A", "pick:", "");
+                                                    return m;
+                                                }),
+                  0, 0);
+    p->setStepRange(0, 3);
+    send(EventType::LeftMouseDown, Point{20, 25});
+    ASSERT_NE(window.contextMenu(), nullptr);
+    EXPECT_EQ(window.contextMenu()->title(), "Choices");
+    EXPECT_EQ(window.contextMenuView(), p);
+    EXPECT_EQ(built, 1);
+    window.closeContextMenu();
+    // Towards the user steps down the list; the ends hold.
+    for (int i = 0; i < 5; ++i) send(EventType::ScrollWheel, Point{20, 25}, 0, 1, -1.0);
+    EXPECT_DOUBLE_EQ(p->doubleValue(), 3.0);
+    window.makeFirstResponder(p);
+    key(ParameterGestures::kKeyUp);
+    EXPECT_DOUBLE_EQ(p->doubleValue(), 2.0);
+    recorder.entries.clear();
+    send(EventType::LeftMouseDown, Point{20, 25}, ui::ControlKeyMask);
+    EXPECT_EQ(recorder.actions(), (Strings{ParameterGestures::kReset}));
+    EXPECT_EQ(window.contextMenu(), nullptr);
+}
+
+TEST_F(ControlsFixture, TabMovesTheFocusThroughTheControlsInBothDirections) {
+    auto* a = add(std::make_unique<VXBarControl>(Rect{10, 20, 50, 16}), 0, 1);
+    auto* b = add(std::make_unique<ParameterToggle>(Rect{70, 20, 50, 16}, "B"), 0, 1);
+    auto* c = add(std::make_unique<PopUpButton>(Rect{130, 20, 50, 16}, "C", nullptr), 0, 0);
+    const unsigned kTab = 0xff09, kLeftTab = 0xfe20;
+    key(kTab);
+    EXPECT_EQ(window.firstResponder(), a);
+    key(kTab);
+    EXPECT_EQ(window.firstResponder(), b);
+    key(kTab);
+    key(kTab);
+    EXPECT_EQ(window.firstResponder(), a);   // round again
+    key(kLeftTab, "", ui::ShiftKeyMask);
+    EXPECT_EQ(window.firstResponder(), c);
+}
+
+TEST_F(ControlsFixture, EntryFieldAcceptsOnReturnKeepsARefusedTextAndCancelsOnEscape) {
+    std::vector<std::string> accepted;
+    int cancelled = 0;
+    bool take = false;
+    auto* field = window.contentView()->addSubview(std::make_unique<ValueEntryField>(
+        Rect{10, 20, 100, 18}, "0.25 s",
+        [&](const std::string& text) {
+            accepted.push_back(text);
+            return take;
+        },
+        [&] { ++cancelled; }));
+    window.makeFirstResponder(field);
+    key('1', "1");   // the proposed text is replaced by the first key
+    key('x', "x");
+    key(0xff08);     // BackSpace
+    key('.', ".");
+    key('5', "5");
+    key(0xff1b - 1, "\x1a");   // a control character is not typed
+    EXPECT_EQ(field->text(), "1.5");
+    key(0xff0d);
+    EXPECT_TRUE(field->isRefused());
+    take = true;
+    key('0', "0");
+    EXPECT_FALSE(field->isRefused());
+    key(0xff8d);   // keypad Enter
+    EXPECT_EQ(accepted, (Strings{"1.5", "1.50"}));
+    key(0xff1b);
+    EXPECT_EQ(cancelled, 1);
+}
+
+TEST(FileUriList, OnlyLocalFileUrisBecomePaths) {
+    const std::string list =
+        "# a comment\r\n"
+        "file:///home/user/My%20Pictures/a.png\r\n"
+        "file://localhost/tmp/b.png\r\n"
+        "file://otherhost/tmp/c.png\r\n"
+        "http://example.com/d.png\r\n"
+        "file:///tmp/bad%zzescape.png\r\n"
+        "file:///tmp/nul%00.png\r\n"
+        "file:///tmp/e.png?query\n"
+        "file:///tmp/f.png";
+    EXPECT_EQ(ui::FileUriList::parse(list),
+              (Strings{"/home/user/My Pictures/a.png", "/tmp/b.png", "/tmp/e.png", "/tmp/f.png"}));
+    EXPECT_TRUE(ui::FileUriList::parse("").empty());
+    EXPECT_EQ(ui::FileUriList::pathOf("file://"), "");
+}
+
+TEST(BitmapDrop, TakesTheFirstRegularPngFileAndSaysWhyItRefuses) {
+    test::ScratchFolder dir;
+    const std::string png = dir.write("picture.PNG", "not checked here: the plug-in reads it");
+    const std::string text = dir.write("notes.txt", "x");
+    std::string why;
+    EXPECT_EQ(BitmapDrop::choose({text, png}, why), png);
+    EXPECT_TRUE(why.empty());
+    EXPECT_EQ(BitmapDrop::choose({text}, why), std::nullopt);
+    EXPECT_NE(why.find("PNG"), std::string::npos);
+    EXPECT_EQ(BitmapDrop::choose({dir.file("missing.png")}, why), std::nullopt);
+    EXPECT_NE(why.find("cannot be read"), std::string::npos);
+    EXPECT_EQ(BitmapDrop::choose({dir.file("")}, why), std::nullopt);   // a folder
+    EXPECT_EQ(BitmapDrop::choose({"relative.png"}, why), std::nullopt);
+    EXPECT_EQ(BitmapDrop::choose({}, why), std::nullopt);
+    EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace tsv::editor

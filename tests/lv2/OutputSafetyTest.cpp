@@ -1,0 +1,85 @@
+// The plug-in's side of unkind conditions it shares with the tool: sample rates out of
+// the effect's range, and a bitmap save that fails half-way.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/lv2/LilvTestHost.h"
+#include "tests/lv2/TestFiles.h"
+
+namespace tsv::test {
+namespace {
+
+struct RateCase {
+    const char* name;
+    double rate;
+    bool accepted;
+};
+
+std::ostream& operator<<(std::ostream& out, const RateCase& c) { return out << c.name; }
+
+class InstanceRate : public ::testing::TestWithParam<RateCase> {};
+
+// The same range as the tool's: 8 kHz to 768 kHz.
+TEST_P(InstanceRate, OutsideTheEffectsRangeIsRefused) {
+    HostOptions options;
+    options.sample_rate = GetParam().rate;
+    LilvTestHost host(options);
+    EXPECT_EQ(host.ok(), GetParam().accepted);
+    if (!GetParam().accepted) {
+        bool said = false;
+        for (const auto& line : host.log_lines()) said = said || line.find("cannot run at a sample rate") != std::string::npos;
+        EXPECT_TRUE(said);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstanceRate,
+                         ::testing::Values(RateCase{"below_8k", 7999.0, false}, RateCase{"lowest", 8000.0, true},
+                                           RateCase{"highest", 768000.0, true},
+                                           RateCase{"above_768k", 768001.0, false},
+                                           RateCase{"one_and_a_half_megahertz", 1536000.0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A save that runs out of room (the process's file size limit stands in for a full
+// disk) keeps the old image whole and leaves nothing else behind.
+TEST(Lv2BitmapSave, AFailedSaveKeepsTheOldImage) {
+    ScratchDir dir;
+    const std::string path = dir.file("kept.png");
+    std::ofstream(path, std::ios::binary) << "the old image";
+    LilvTestHost host;
+    ASSERT_TRUE(host.ok());
+    host.send_get();
+    host.settle();
+    ASSERT_GT(host.last_png(0).size(), 1024u);
+    host.clear_notifications();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    host.send_bitmap_save(0, path);
+    host.settle();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old image");
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.png"});
+    bool said = false;
+    for (const auto& m : host.messages()) said = said || m.find("cannot write '" + path + "'") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+}  // namespace
+}  // namespace tsv::test
