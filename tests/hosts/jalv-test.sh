@@ -9,13 +9,15 @@ variant=${1:?gtk3 or qt5}
 jalv=jalv.$variant
 tsv_need "$jalv" xdotool xwininfo python3
 [ -n "${TSV_JACK_PROBE:-}" ] && [ -x "$TSV_JACK_PROBE" ] || tsv_skip "tsv_jack_probe is not built (libjack-jackd2-dev missing)"
+[ -n "${TSV_EDITOR_LAYOUT:-}" ] && [ -x "$TSV_EDITOR_LAYOUT" ] || tsv_skip "the editor is not built"
 if [ "$variant" = qt5 ] && ! ls /usr/lib/*/suil-0/libsuil_x11_in_qt5.so > /dev/null 2>&1; then
     tsv_skip "suil's X11-in-Qt5 module is missing (libsuil-0-0 with libqt5x11extras5)"
 fi
 
 rate=48000 period=256
-# The editor's size and where its Mix bar lies (X coordinates, from its top left).
-editor_width=536 editor_height=656 mix_left_x=105 mix_row_y=584
+# The editor's size and the left end of its Mix bar (parameter 45), in X coordinates.
+read -r editor_width editor_height mix_left_x mix_row_y < <("$TSV_EDITOR_LAYOUT" 45) ||
+    tsv_fail "tsv_editor_layout does not know the Mix slider"
 
 tsv_start_xvfb
 tsv_start_jack $rate $period
