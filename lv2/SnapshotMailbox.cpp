@@ -11,7 +11,9 @@ bool SnapshotMailbox::publish(const EngineSnapshot& snapshot) {
         std::uint32_t expected = state_.load(std::memory_order_acquire);
         if (expected == Empty || expected == Ready) {
             if (!state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) continue;
-            const std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
+            std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
+            // Values applied behind the ports before a restore are not to play after it.
+            if (snapshot.parts & EngineSnapshot::FollowPorts) pending &= ~std::uint32_t(EngineSnapshot::ApplyValues);
             snapshot_ = snapshot;
             snapshot_.parts |= pending;
             state_.store(Ready, std::memory_order_release);
