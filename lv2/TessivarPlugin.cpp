@@ -171,12 +171,14 @@ void TessivarPlugin::take_snapshot() {
             last_controls_[i] = *controls_[i];
             component_.set_parameter(i, last_controls_[i]);
         }
-        // What the UI is sent from now on is what plays, not the restored bank's.
-        for (std::uint32_t i = 0; i < kParameterCount; ++i) fresh.values[i] = component_.parameter(i);
+        // What the UI is sent from now on is what plays, not the restored bank's
+        // (unless a program selected after the restore brings its own values).
+        if (!(fresh.parts & EngineSnapshot::ApplyValues))
+            for (std::uint32_t i = 0; i < kParameterCount; ++i) fresh.values[i] = component_.parameter(i);
     }
     if (fresh.parts & EngineSnapshot::ApplyValues) {
-        // The effect took these values behind the host's ports (a program, a bank, a
-        // restored state). The component gets them, and the ports' present values
+        // The effect took these values behind the host's ports (a program, a bank
+        // import; after a restore, if the program came later). The component gets them, and the ports' present values
         // count as seen, so that only a later change of a port overrides them. The
         // scan positions are left to the effect, which moves them.
         for (std::uint32_t i = 0; i < kParameterCount; ++i) {

@@ -82,20 +82,31 @@ TEST(Lv2RestorePorts, TheRestoredPortsPlayWhateverTheOrderAndTheSavedProgram) {
     // applied the bank would play.
     ASSERT_GT(largest_difference(impulse_response(saved), expected), 0.1f);
 
+    enum History { Fresh, PlayedAProgram, ProgramPending };
     struct Case {
         const char* what;
-        bool played_a_program;  // the instance played program 3 before the restore
+        History history;
         bool ports_first;
     };
     const Case cases[] = {
-        {"new instance, ports then state", false, true},
-        {"new instance, state then ports", false, false},
-        {"instance that played a program, ports then state", true, true},
-        {"instance that played a program, state then ports", true, false},
+        {"new instance, ports then state", Fresh, true},
+        {"new instance, state then ports", Fresh, false},
+        {"instance that played a program, ports then state", PlayedAProgram, true},
+        {"instance that played a program, state then ports", PlayedAProgram, false},
+        // The worker has selected the program, run() has not applied it yet.
+        {"program selected just before the restore", ProgramPending, false},
     };
     for (const Case& c : cases) {
         LilvTestHost host;
-        if (c.played_a_program) play_program_3(host);
+        if (c.history != Fresh) play_program_3(host);
+        if (c.history == ProgramPending) {
+            set_ports(host, kProgram);  // the ports take slot 3's values, the effect with them
+            host.settle();
+            set_ports(host, {});
+            host.run_silence(64);
+            host.send_set_int(kTsv + "program", 3);
+            host.run_silence(64);  // the in-line worker selects it after the cycle
+        }
         if (c.ports_first) set_ports(host, kPorts);
         ASSERT_TRUE(host.restore_state_string(session, false)) << c.what;
         if (!c.ports_first) set_ports(host, kPorts);
