@@ -1,6 +1,7 @@
 // tessivar render: an audio file through the effect into a new file.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
 #include "cli/EffectSetup.h"
+#include "cli/FactoryBankFile.h"
 #include "cli/FileRenderJob.h"
 #include "cli/NumberText.h"
 #include "cli/OptionCursor.h"
@@ -52,6 +54,9 @@ const char* const kUsage =
     "  --bank FILE.xml        import a preset bank into the 16 program slots; the\n"
     "                         effect then runs slot 0\n"
     "  --program N            with --bank: run slot N (0-15) of the bank\n"
+    "  --preset NAME          run the factory program NAME (`tessivar presets`\n"
+    "                         lists them): the factory bank and its slot, as\n"
+    "                         --bank and --program would load them\n"
     "\n"
     "They are applied in this order: bank, program, bitmaps, then every --set.\n"
     "OUT appears only when the render succeeded; an existing OUT is replaced (a\n"
@@ -65,6 +70,7 @@ const char* const kUsage =
     "examples:\n"
     "  tessivar render guitar.wav echo.wav --set \"Delay L=0.375\" --set 6=0.5\n"
     "  tessivar render voice.flac out.wav --bank mybank.xml --program 3 --tail 4\n"
+    "  tessivar render pad.wav out.wav --preset \"Dark Ambience\" --set Mix=0.4\n"
     "  tessivar render drums.aiff out.wav --bitmap-left '#2' --set \"Step Time=0.05\"\n";
 
 constexpr long kMaxBlock = 1L << 20;
@@ -91,6 +97,7 @@ int run_render(std::span<const std::string> args) {
     EffectSetup setup;
     double tail_seconds = 2.0;
     std::vector<std::string> files;
+    std::optional<std::string> preset;
 
     OptionCursor cursor(args, "render");
     while (cursor.next()) {
@@ -103,12 +110,18 @@ int run_render(std::span<const std::string> args) {
         else if (cursor.is_option("--bitmap-right")) setup.bitmap_right = cursor.value();
         else if (cursor.is_option("--bank")) setup.bank_path = cursor.value();
         else if (cursor.is_option("--program")) setup.program = static_cast<int>(whole_in_range(cursor.value(), "--program", 0, 15));
+        else if (cursor.is_option("--preset")) preset = cursor.value();
         else cursor.reject();
     }
     if (files.size() != 2)
         throw std::runtime_error(files.size() < 2 ? "expected IN and OUT (see tessivar render --help)"
                                                   : "expected IN and OUT, got " + std::to_string(files.size()) +
                                                         " file names (see tessivar render --help)");
+    if (preset) {
+        if (setup.bank_path || setup.program) throw std::runtime_error("--preset takes the place of --bank and --program");
+        setup.bank_path = FactoryBankFile::path();
+        setup.program = FactoryBankFile::slot_of(*setup.bank_path, *preset);
+    }
     if (setup.program && !setup.bank_path) throw std::runtime_error("--program needs --bank");
     if (setup.bitmap_left) BitmapArgument::check(*setup.bitmap_left, "--bitmap-left");
     if (setup.bitmap_right) BitmapArgument::check(*setup.bitmap_right, "--bitmap-right");

@@ -52,39 +52,27 @@ public:
     template <typename RightInput>
     void tick(T xLeft, RightInput&& rightInput, T& yLeft, T& yRight);
 
-    // A run of samples whose right inputs do not depend on the left outputs.
-    //
-    // beginRun gives the two contributions of the coming sample, to carry from tickBoth
-    // to tickBoth in a local (which can stay in a register), and endRun takes them back.
-    // In between, with equal orders, the pair works on its own copy of both lattices'
-    // coefficients and states with each stage's left and right values side by side, so
-    // that a stage loads and stores each pair at once; endRun writes the states back.
-    // Nothing but tickBoth may use or change the lattices between the two.
-    FloatPair beginRun();
+    // For a run of samples whose right inputs do not depend on the left outputs: the
+    // two contributions of the coming sample, to carry from tickBoth to tickBoth in a
+    // local (which can stay in a register), and to hand back with endRun.
+    FloatPair beginRun() const { return FloatPair(aheadLeft, aheadRight); }
     // tick with the right input xRight, and `ahead` as carried.
     void tickBoth(T xLeft, T xRight, FloatPair& ahead, T& yLeft, T& yRight);
-    void endRun(FloatPair ahead);
+    void endRun(FloatPair ahead)
+    {
+        aheadLeft = ahead.left();
+        aheadRight = ahead.right();
+    }
 
 private:
     // Both state passes of a sample with outputs y (unflushed); returns the next
     // sample's contributions.
     FloatPair writeStates(FloatPair y);
 
-    // The state passes of tickBoth on the side-by-side copies.
-    FloatPair writeAdjacentStates(FloatPair y);
-
     Lattice& left;
     Lattice& right;
     T aheadLeft = T(0);
     T aheadRight = T(0);
-
-    // The side-by-side copies of a run: coefficients, and the states of the previous
-    // sample (states_[current_]) and of the one before.
-    static constexpr std::int32_t kLength = Lattice::kArrayLength;
-    bool adjacent_ = false;
-    int current_ = 0;
-    alignas(16) T coefficients_[2 * kLength] = {};
-    alignas(16) T states_[2][2 * kLength] = {};
 };
 
 template <typename T, long MaxOrder>
@@ -192,55 +180,14 @@ inline void CUnitWIIRLatticePair<T, MaxOrder>::tick(T xLeft, RightInput&& rightI
 }
 
 template <typename T, long MaxOrder>
-FloatPair CUnitWIIRLatticePair<T, MaxOrder>::beginRun()
-{
-    adjacent_ = left.order == right.order;
-    if (adjacent_) {
-        const std::int32_t n = left.order;
-        const T* const prevl = left.stateToggle ? left.stateA : left.stateB;
-        const T* const prevr = right.stateToggle ? right.stateA : right.stateB;
-        const T* const olderl = left.stateToggle ? left.stateB : left.stateA;
-        const T* const olderr = right.stateToggle ? right.stateB : right.stateA;
-        current_ = 0;
-        for (std::int32_t i = 0; i < n; ++i) {
-            FloatPair::load(left.coefficients + i, right.coefficients + i).storeAdjacent(coefficients_ + 2 * i);
-            FloatPair::load(prevl + i, prevr + i).storeAdjacent(states_[0] + 2 * i);
-            FloatPair::load(olderl + i, olderr + i).storeAdjacent(states_[1] + 2 * i);
-        }
-    }
-    return FloatPair(aheadLeft, aheadRight);
-}
-
-template <typename T, long MaxOrder>
-void CUnitWIIRLatticePair<T, MaxOrder>::endRun(FloatPair ahead)
-{
-    aheadLeft = ahead.left();
-    aheadRight = ahead.right();
-    if (!adjacent_)
-        return;
-    adjacent_ = false;
-    const std::int32_t n = left.order;
-    T* const prevl = left.stateToggle ? left.stateA : left.stateB;
-    T* const prevr = right.stateToggle ? right.stateA : right.stateB;
-    T* const olderl = left.stateToggle ? left.stateB : left.stateA;
-    T* const olderr = right.stateToggle ? right.stateB : right.stateA;
-    const T* const prev = states_[current_];
-    const T* const older = states_[1 - current_];
-    for (std::int32_t i = 0; i < n; ++i) {
-        FloatPair::loadAdjacent(prev + 2 * i).store(prevl + i, prevr + i);
-        FloatPair::loadAdjacent(older + 2 * i).store(olderl + i, olderr + i);
-    }
-}
-
-template <typename T, long MaxOrder>
 inline void CUnitWIIRLatticePair<T, MaxOrder>::tickBoth(T xLeft, T xRight, FloatPair& ahead, T& yLeft, T& yRight)
 {
     // As tick, both loops closed side by side: (x + ahead) * loopGain per lane.
     const FloatPair raw = (FloatPair(xLeft, xRight) + ahead) * FloatPair(left.loopGain, right.loopGain);
     const T rawLeft = raw.left();
     const T rawRight = raw.right();
-    if (!adjacent_ || !left.withinLimit(rawLeft) || !right.withinLimit(rawRight)) {
-        // The paths of tick for unequal orders and runaways, on the lattices themselves.
+    if (left.order != right.order || !left.withinLimit(rawLeft) || !right.withinLimit(rawRight)) {
+        // The paths of tick for unequal orders and runaways.
         endRun(ahead);
         tick(xLeft, [xRight](T) { return xRight; }, yLeft, yRight);
         ahead = beginRun();
@@ -248,38 +195,7 @@ inline void CUnitWIIRLatticePair<T, MaxOrder>::tickBoth(T xLeft, T xRight, Float
     }
     yLeft = left.recordOutput(rawLeft);
     yRight = right.recordOutput(rawRight);
-    ahead = writeAdjacentStates(raw);
-}
-
-template <typename T, long MaxOrder>
-inline FloatPair CUnitWIIRLatticePair<T, MaxOrder>::writeAdjacentStates(FloatPair y)
-{
-    // writeStates on the side-by-side copies.
-    const std::int32_t n = left.order;
-    const T* __restrict const k = coefficients_;
-    const T* __restrict const prev = states_[current_];
-    T* __restrict const next = states_[1 - current_];
-
-    WIIRLatticeStages<FloatPair> s(FloatPair(left.warp, right.warp), FloatPair(left.allpassGain, right.allpassGain),
-                                   FloatPair(left.denormalOffset, right.denormalOffset));
-    FloatPair a = FloatPair::loadAdjacent(prev);
-    FloatPair kj = FloatPair::loadAdjacent(k);
-    FloatPair b = s.stateFirst(a, y);
-    b.storeAdjacent(next);
-    s.predictFirst(b, kj);
-    for (std::int32_t j = 1; j < n; ++j) {
-        const FloatPair aPrev = a;
-        const FloatPair kPrev = kj;
-        a = FloatPair::loadAdjacent(prev + 2 * j);
-        kj = FloatPair::loadAdjacent(k + 2 * j);
-        b = s.stateStage(aPrev, a, kPrev);
-        b.storeAdjacent(next + 2 * j);
-        s.predictStage(b, kj, kPrev);
-    }
-    current_ = 1 - current_;
-    left.endStates();
-    right.endStates();
-    return s.acc;
+    ahead = writeStates(raw);
 }
 
 template <typename T, long MaxOrder>

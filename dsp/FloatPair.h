@@ -23,12 +23,6 @@ public:
     {
         return FloatPair(_mm_unpacklo_ps(_mm_load_ss(left), _mm_load_ss(right)));
     }
-    // Two adjacent floats, left first.
-    static FloatPair loadAdjacent(const float* p)
-    {
-        return FloatPair(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
-    }
-    void storeAdjacent(float* p) const { _mm_storel_pi(reinterpret_cast<__m64*>(p), v_); }
     void store(float* left, float* right) const
     {
         _mm_store_ss(left, v_);
@@ -67,12 +61,6 @@ private:
     FloatPair(float left, float right) : l_(left), r_(right) {}
 
     static FloatPair load(const float* left, const float* right) { return FloatPair(*left, *right); }
-    static FloatPair loadAdjacent(const float* p) { return FloatPair(p[0], p[1]); }
-    void storeAdjacent(float* p) const
-    {
-        p[0] = l_;
-        p[1] = r_;
-    }
     void store(float* left, float* right) const
     {
         *left = l_;

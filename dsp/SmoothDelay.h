@@ -50,6 +50,8 @@ public:
     // The read half of tick: returns what tick would return and advances both heads;
     // the input belongs at the write position as it was before the call (store).
     T tickRead();
+    // True when updateDelay changes nothing until the next setDelay.
+    bool settled() const { return targetDelay == currentDelay && velocity == T(0) && currentDelay == appliedDelay; }
     // Stores the input of an earlier tickRead at `position` (its writeIndex then).
     void store(std::int32_t position, T x) { buffer[static_cast<std::size_t>(position & mask)] = x; }
 
@@ -249,8 +251,7 @@ inline bool SmoothDelay<T>::readsPrecede(int n) const
     const std::int32_t distance = (writeIndex - readIndex) & mask;
     if (distance < n + 3)
         return false;
-    const bool settled = targetDelay == currentDelay && velocity == T(0) && currentDelay == appliedDelay;
-    return settled || currentDelay >= T(1.75) * static_cast<T>(n) + T(3);
+    return settled() || currentDelay >= T(1.75) * static_cast<T>(n) + T(3);
 }
 
 template <typename T>

@@ -9,6 +9,7 @@
 #include "bitmap/BitmapOperations.h"
 #include "editor/BitmapDrop.h"
 #include "editor/ParameterGestures.h"
+#include "editor/FilterPanel.h"
 #include "editor/ParameterTable.h"
 #include "editor/ParameterToggle.h"
 #include "editor/PopUpButton.h"
@@ -188,7 +189,9 @@ void TessivarEditor::build() {
             loopers_[ch]->setChannel(ch);
             loopers_[ch]->setMenuExtension([this, ch](ui::Menu& menu) { appendDefaultImages(menu, ch); });
         }
-        // Below each bitmap, room for the channel's filter picture and meters.
+        // Below each bitmap, the channel's live filter picture and its meters.
+        filterPanel_ = std::make_unique<FilterPanel>(*content, std::array<Rect, 2>{filterPictureFrame(0), filterPictureFrame(1)},
+                                                     std::array<Rect, 2>{meterFrame(0), meterFrame(1)});
         double row = filterPictureFrame(0).minY() - 6.0;
         const int warp[2] = {10, 11}, resonance[2] = {12, 13}, source[2] = {40, 41};
         const char* sourceName[2] = {"Source L", "Source R"};

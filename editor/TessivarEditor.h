@@ -35,6 +35,7 @@ class Window;
 
 namespace tsv::editor {
 
+class FilterPanel;
 class PopUpButton;
 class ToolTipView;
 class ValueEntryField;
@@ -86,6 +87,8 @@ public:
     VXBarControl* slider(int index) const;
     ui::Label* valueLabel(int index) const;
     ui::Label* messageLabel() const { return message_; }
+    // Both channels' live filter pictures and meters.
+    FilterPanel* filterPanel() const { return filterPanel_.get(); }
     const std::vector<VXBarControl*>& sliders() const { return sliders_; }
     PopUpButton* programButton() const { return programButton_; }
     ToolTipView* toolTip() const { return toolTip_; }
@@ -161,6 +164,7 @@ private:
         std::shared_ptr<const ui::Image> thumbnail;
     };
     std::vector<DefaultImage> defaults_;
+    std::unique_ptr<FilterPanel> filterPanel_;
 };
 
 }  // namespace tsv::editor

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/FilterPanel.h"
 #include "editor/NSAboutPanelController.h"
 #include "editor/TessivarEditor.h"
 #include "lv2/PortIndex.h"
@@ -27,6 +28,9 @@ using lv2::kPortControl;
 using lv2::kPortNotify;
 using lv2::kPortScanL;
 using lv2::kPortScanR;
+// How often the UI renews its interest in the filter pictures' messages (the plug-in
+// keeps sending for three seconds after each).
+constexpr double kMonitorRenewal = 1.0;
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
     for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
@@ -97,6 +101,7 @@ std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV
     if (ui->hostResize_)
         ui->hostResize_->ui_resize(ui->hostResize_->handle, ui->window_->pixelWidth(), ui->window_->pixelHeight());
     ui->requestBitmaps();
+    ui->sendMonitor(true);
     return ui;
 }
 
@@ -140,12 +145,15 @@ int TessivarUi::idle() {
     if (promptWindow_) promptWindow_->update();
     chooser_.poll();
     about_->poll();
+    if (monitoring_ && clock_.now() - lastMonitor_ >= kMonitorRenewal) sendMonitor(true);
     return closed_ ? 1 : 0;
 }
 
 int TessivarUi::show() {
     closed_ = false;
     window_->show();
+    monitoring_ = true;
+    sendMonitor(true);
     return 0;
 }
 
@@ -158,6 +166,8 @@ int TessivarUi::resize(int width, int height) {
 double TessivarUi::scale() const { return window_->scale(); }
 
 int TessivarUi::hide() {
+    monitoring_ = false;
+    sendMonitor(false);
     XUnmapWindow(connection_->display(), window_->xid());
     XFlush(connection_->display());
     return 0;
@@ -288,6 +298,20 @@ void TessivarUi::requestBitmaps() {
     if (msg != nullptr) sendAtom(msg);
 }
 
+void TessivarUi::sendMonitor(bool on) {
+    std::uint8_t buffer[128];
+    lv2_atom_forge_set_buffer(&forge_, buffer, sizeof buffer);
+    LV2_Atom_Forge_Frame frame;
+    auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge_, &frame, 0, urids_.patch_Set));
+    lv2_atom_forge_key(&forge_, urids_.patch_property);
+    lv2_atom_forge_urid(&forge_, urids_.tsv_monitor);
+    lv2_atom_forge_key(&forge_, urids_.patch_value);
+    lv2_atom_forge_bool(&forge_, on);
+    lv2_atom_forge_pop(&forge_, &frame);
+    if (msg != nullptr) sendAtom(msg);
+    lastMonitor_ = clock_.now();
+}
+
 void TessivarUi::portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer) {
     if (buffer == nullptr) return;
     if (format == 0) {
@@ -325,6 +349,7 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         editor_->showMessage(std::string(text, strnlen(text, value->size)));
     } else if (key == urids_.tsv_parameterValues && value->type == urids_.atom_Vector) {
         const auto* vec = reinterpret_cast<const LV2_Atom_Vector*>(value);
+        if (value->size < sizeof(LV2_Atom_Vector_Body)) return;   // not even the vector's header
         if (vec->body.child_type != urids_.atom_Float || vec->body.child_size != sizeof(float)) return;
         const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
         std::vector<float> values(n);
@@ -343,6 +368,15 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
             names.emplace_back(text, strnlen(text, item->size));
         }
         editor_->programNamesChanged(names);
+    } else if ((key == urids_.tsv_filterState || key == urids_.tsv_meters) && value->type == urids_.atom_Vector) {
+        // Both come some 20 times a second: read in place, nothing copied.
+        FilterPanel* panel = editor_->filterPanel();
+        const auto* vec = reinterpret_cast<const LV2_Atom_Vector*>(value);
+        if (panel == nullptr || value->size < sizeof(LV2_Atom_Vector_Body) || vec->body.child_type != urids_.atom_Float || vec->body.child_size != sizeof(float)) return;
+        const auto* floats = reinterpret_cast<const float*>(vec + 1);
+        const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
+        if (key == urids_.tsv_filterState) panel->showFilterState(floats, n);
+        else panel->showMeters(floats, n, clock_.now());
     }
 }
 

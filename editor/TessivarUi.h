@@ -74,6 +74,9 @@ private:
     void sendPatchSetTuple(LV2_URID property, int channel, int code, const std::string* path);
     void sendAtom(const LV2_Atom* atom);
     void handleNotification(const LV2_Atom* atom);
+    // Tells the plug-in that the filter pictures and meters listen (or no longer do).
+    // The plug-in's interest lapses after a few seconds; idle() renews it.
+    void sendMonitor(bool on);
     void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
 
     std::string bundlePath_;
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<TessivarEditor> editor_;
     bool topLevel_ = false;
     bool closed_ = false;
+    bool monitoring_ = true;
+    double lastMonitor_ = 0.0;
 };
 
 }  // namespace tsv::editor

@@ -712,6 +712,9 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     loop.low_r = tone_lowpass_right;
     loop.tone_l = tone_output_left;
     loop.tone_r = tone_output_right;
+    loop.meter = metering;
+    loop.wet_peak_l = wet_peaks[0];
+    loop.wet_peak_r = wet_peaks[1];
 
     // A lattice output enters the next sample's dynamics stage, which squares it: from
     // 2^64 on, its level detector would become infinite and then not a number, and the
@@ -733,6 +736,8 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     tone_lowpass_right = loop.low_r;
     tone_output_left = loop.tone_l;
     tone_output_right = loop.tone_r;
+    wet_peaks[0] = loop.wet_peak_l;
+    wet_peaks[1] = loop.wet_peak_r;
     // Every ramp ends the block on its target. The sum of the per-sample increments can
     // fall short by some rounding steps, and a remainder below half a rounding step per
     // sample would never be covered by later blocks.

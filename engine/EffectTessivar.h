@@ -143,7 +143,22 @@ public:
 
     // The processing units, for inspection (0 left, any other value right).
     Lattice& lattice(int channel) { return channel == 0 ? *lattice_left : *lattice_right; }
+    // Read-only view of a lattice as it is between two process_audio calls: its current
+    // (gliding) coefficients, order, warp and resonance, for a picture of the filter.
+    const Lattice& lattice(int channel) const { return channel == 0 ? *lattice_left : *lattice_right; }
     os2Distort& dynamics(int channel) { return channel == 0 ? *dynamics_left : *dynamics_right; }
+
+    // Wet-signal meter: with metering on, process_audio records the largest magnitude
+    // of each lattice output (0 left, 1 right); take_wet_peaks hands the peaks since the
+    // last take over and starts again from 0. Reading only: the output stays the same.
+    // Audio thread; allocates nothing.
+    void set_metering(bool on) { metering = on; }
+    bool get_metering() const { return metering; }
+    void take_wet_peaks(float (&peaks)[2]) {
+        peaks[0] = wet_peaks[0];
+        peaks[1] = wet_peaks[1];
+        wet_peaks[0] = wet_peaks[1] = 0.0f;
+    }
 
     // State for inspection.
     const TimeInfo& get_time_info() const { return time_info; }
@@ -210,6 +225,8 @@ private:
     // undefined targets.
     float coefficients_left[coefficient_count] = {};
     float coefficients_right[coefficient_count] = {};
+    bool metering = false;
+    float wet_peaks[2] = {0.0f, 0.0f};
     // Noise source of the coefficient lines of a channel without an image.
     StepRandom step_random;
 };

@@ -3,12 +3,14 @@
 // two schedules that compute the same values:
 //
 // - samples(): sample after sample, each sample's stages in the order of the frame.
-// - stages():  each stage over the whole control block before the next, both channels
-//   together. This needs every main delay read of the block to come from samples stored
-//   before the block (SmoothDelay::readsPrecede): then the delay outputs do not wait for
-//   the matrix, and of the rest only the lattice and the dynamics units and tone filters
-//   of each channel depend on their own past. Each stage's chain runs over the block
-//   without the others' work in between.
+// - stages():  stage by stage over the whole control block, both channels together.
+//   This needs every main delay read of the block to come from samples stored before
+//   the block (SmoothDelay::readsPrecede): then the delay outputs do not wait for the
+//   matrix, and of the rest only the lattices, the dynamics units and the tone filters
+//   depend on their own past. The stages: loop inputs (pre-delays), delay reads, the
+//   lattice pair with the dynamics pair (one pass: the dynamics of a sample take the
+//   lattice outputs of the sample before, so the two chains overlap), the tone filters
+//   with the running values, the matrix into the delays, the mix.
 //
 // The schedules reorder only work that does not depend on each other; every value is
 // formed by the same operations in the same order and precision, so both give the same
@@ -32,6 +34,8 @@ public:
     using Lattice = usp::CUnitWIIRLattice<float, 101l>;
     // The longest control block stages() takes.
     static constexpr int max_stage_run = 64;
+    // Up to this order the lattices and the dynamics units run in separate passes.
+    static constexpr int short_lattice = 4;
 
     FeedbackLoop(SmoothDelay<float>& pre_left, SmoothDelay<float>& pre_right, SmoothDelay<float>& delay_left,
                  SmoothDelay<float>& delay_right, Lattice& lattice_left, Lattice& lattice_right,
@@ -79,7 +83,24 @@ public:
 
     float input_offset = 1e-8f;
 
+    // With `meter` set, the largest magnitude of each lattice output (the wet signal)
+    // of the runs so far; only read, so the computed values stay the same.
+    bool meter = false;
+    float wet_peak_l = 0.0f, wet_peak_r = 0.0f;
+
 private:
+    // n delay reads, each after its glide step; a settled delay's steps change nothing.
+    static void read_run(SmoothDelay<float>& line, float* out, int n) {
+        if (line.settled()) {
+            for (int j = 0; j < n; ++j) out[j] = line.tickRead();
+        } else {
+            for (int j = 0; j < n; ++j) {
+                line.updateDelay();
+                out[j] = line.tickRead();
+            }
+        }
+    }
+
     // Output clip: values beyond +-2 become +-2 with their sign.
     static float clip_output(float o) {
         if (std::fabs(o) <= 2.0f) return o;
@@ -147,6 +168,10 @@ inline void FeedbackLoop::samples(int start, int end) {
         lattices.tick(
             d_l, [&](float left_output) { return del_r.tick((tone_r * fb_rr + left_output * fb_lr) + a_r); }, y_l,
             y_r);
+        if (meter) {
+            wet_peak_l = std::max(wet_peak_l, std::fabs(y_l));
+            wet_peak_r = std::max(wet_peak_r, std::fabs(y_r));
+        }
 
         out_left[i] = clip_output(((y_l - in_l) * mix + in_l) * out);
         out_right[i] = clip_output(((y_r - in_r) * mix + in_r) * out);
@@ -189,14 +214,8 @@ inline void FeedbackLoop::stages(int start, int end) {
     // Delay reads: everything they read was stored before this block.
     const std::int32_t write_l = del_l.writeIndex;
     const std::int32_t write_r = del_r.writeIndex;
-    for (int j = 0; j < n; ++j) {
-        del_l.updateDelay();
-        d_l[j] = del_l.tickRead();
-    }
-    for (int j = 0; j < n; ++j) {
-        del_r.updateDelay();
-        d_r[j] = del_r.tickRead();
-    }
+    read_run(del_l, d_l, n);
+    read_run(del_r, d_r, n);
 
     // Lattices, and the dynamics on each lattice's output of the sample before, in one
     // pass so that the two chains overlap; y[0] is each lattice's output before the
@@ -204,15 +223,28 @@ inline void FeedbackLoop::stages(int start, int end) {
     y_l[0] = lat_l.lastOutput;
     y_r[0] = lat_r.lastOutput;
     usp::FloatPair ahead = lattices.beginRun();
-    dynamics.process(
-        n,
-        [&](int j) {
-            const usp::FloatPair previous = usp::FloatPair::load(y_l + j, y_r + j);
-            lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
-            return previous;
-        },
-        [&](int j, usp::FloatPair c) { c.store(c_l + j, c_r + j); });
+    if (lat_l.order > short_lattice) {
+        dynamics.process(
+            n,
+            [&](int j) {
+                const usp::FloatPair previous = usp::FloatPair::load(y_l + j, y_r + j);
+                lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
+                return previous;
+            },
+            [&](int j, usp::FloatPair c) { c.store(c_l + j, c_r + j); });
+    } else {
+        // A short lattice hides little behind its chain: the two passes one after the
+        // other, each with all its values in registers.
+        for (int j = 0; j < n; ++j) lattices.tickBoth(d_l[j], d_r[j], ahead, y_l[j + 1], y_r[j + 1]);
+        dynamics.process(y_l, y_r, c_l, c_r, n);
+    }
     lattices.endRun(ahead);
+    if (meter) {
+        for (int j = 1; j <= n; ++j) {
+            wet_peak_l = std::max(wet_peak_l, std::fabs(y_l[j]));
+            wet_peak_r = std::max(wet_peak_r, std::fabs(y_r[j]));
+        }
+    }
 
     // Running values, tone filters.
     for (int j = 0; j < n; ++j) {

@@ -71,6 +71,7 @@ ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, st
         highest_[i] = effect ? effect->get_parameter_max(static_cast<int>(i)) : HUGE_VALF;
     }
     ok_ = true;
+    live_engine_ = effect;
 }
 
 ComponentBridge::~ComponentBridge() = default;

@@ -47,6 +47,10 @@ public:
     // its range as the effect holds it (not-a-number as the lowest value).
     void running_values(float (&values)[kParameterCount]) const;
     void reset() { host_.reset(); }
+    // The effect itself, for what run() reads of it between renders (the loop
+    // filters' coefficients, the wet peaks) and the metering switch; null when the
+    // component did not open. Found once at construction.
+    vx::EffectTessivar* live_engine() const { return live_engine_; }
 
     // ---- worker and state --------------------------------------------------------
     // An unknown code is refused with a message; the bitmap stays.
@@ -103,6 +107,7 @@ private:
     // The parameters' ranges, read once the component is open.
     float lowest_[kParameterCount] = {};
     float highest_[kParameterCount] = {};
+    vx::EffectTessivar* live_engine_ = nullptr;
 };
 
 }  // namespace tsv::lv2

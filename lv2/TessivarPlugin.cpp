@@ -11,6 +11,7 @@
 #include <lv2/urid/urid.h>
 
 #include "dsp/OrderChangeLog.h"
+#include "engine/EffectTessivar.h"
 #include "engine/SampleRateRange.h"
 #include "lv2/JobFiles.h"
 
@@ -78,7 +79,7 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
 }
 
 TessivarPlugin::TessivarPlugin(double sample_rate, const char* bundle_path, std::uint32_t max_block)
-    : component_(bundle_path, sample_rate, max_block), png_{PngMailbox(kPngCapacity), PngMailbox(kPngCapacity)} {
+    : component_(bundle_path, sample_rate, max_block), monitor_(sample_rate), png_{PngMailbox(kPngCapacity), PngMailbox(kPngCapacity)} {
     transport_.set_sample_rate(sample_rate);
     for (std::uint32_t i = 0; i < kParameterCount; ++i) last_controls_[i] = component_.parameter(i);
 }
@@ -126,12 +127,17 @@ void TessivarPlugin::run(std::uint32_t frames) {
     if (control_ && urids_.mapped()) {
         LV2_ATOM_SEQUENCE_FOREACH(control_, event) { handle_event(event); }
     }
+    vx::EffectTessivar* const engine = component_.live_engine();
+    if (engine) engine->set_metering(monitor_.listening());
+    monitor_.measure_input(in_l_, in_r_, frames);
     render(frames);
+    monitor_.measure_output(out_l_, out_r_, frames);
     if (scan_l_) *scan_l_ = component_.parameter(kParamScanL);
     if (scan_r_) *scan_r_ = component_.parameter(kParamScanR);
     emit_results();
     emit_snapshot();
     emit_pngs();
+    emit_monitor(frames);
     if (notifying_) lv2_atom_forge_pop(&forge_, &sequence_frame_);
     schedule_order_lines();
 }
@@ -271,6 +277,17 @@ void TessivarPlugin::handle_set(const LV2_Atom_Object* object) {
         } else {
             schedule(key == urids_.tsv_bankExport ? JobKind::ExportBank : JobKind::ImportBank, 0, 0, path, length);
         }
+        return;
+    }
+    if (key == urids_.tsv_monitor) {
+        std::int64_t on = 0;
+        if (value && value->type == urids_.atom_Bool && value->size >= sizeof(std::int32_t))
+            on = reinterpret_cast<const LV2_Atom_Bool*>(value)->body;
+        else if (!int_of(value, on)) {
+            report("Ignored a monitor request whose value is not a boolean.");
+            return;
+        }
+        monitor_.subscribe(on != 0);
         return;
     }
     if (key == urids_.tsv_program || key == urids_.tsv_programStore) {
@@ -548,6 +565,26 @@ void TessivarPlugin::emit_pngs() {
         lv2_atom_forge_pop(&forge_, &frame);
         png_[channel].end_read();
     }
+}
+
+void TessivarPlugin::emit_monitor(std::uint32_t frames) {
+    vx::EffectTessivar* const engine = component_.live_engine();
+    // Frames count even when nothing can be sent, so the lease runs out.
+    if (!monitor_.advance(frames) || !notifying_ || !engine) return;
+    const std::size_t state = monitor_.fill_state(*engine);
+    const std::size_t vector_head = sizeof(LV2_Atom_Vector);
+    // Both messages or none (next cycle again): each with its object around it.
+    if (!room_for(vector_head + state * sizeof(float) + 64 + vector_head + FilterMonitor::kMeterCount * sizeof(float)))
+        return;
+    const std::size_t meters = monitor_.fill_meters(*engine);
+    LV2_Atom_Forge_Frame frame;
+    begin_object(frame, urids_.tsv_Notify, urids_.tsv_filterState);
+    lv2_atom_forge_vector(&forge_, sizeof(float), urids_.atom_Float, static_cast<std::uint32_t>(state), monitor_.state());
+    lv2_atom_forge_pop(&forge_, &frame);
+    begin_object(frame, urids_.tsv_Notify, urids_.tsv_meters);
+    lv2_atom_forge_vector(&forge_, sizeof(float), urids_.atom_Float, static_cast<std::uint32_t>(meters), monitor_.meters());
+    lv2_atom_forge_pop(&forge_, &frame);
+    monitor_.sent();
 }
 
 void TessivarPlugin::emit_restore_notice() {

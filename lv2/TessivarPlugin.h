@@ -24,6 +24,7 @@
 #include <lv2/worker/worker.h>
 
 #include "lv2/ComponentBridge.h"
+#include "lv2/FilterMonitor.h"
 #include "lv2/Limits.h"
 #include "lv2/Lv2Log.h"
 #include "lv2/PngMailbox.h"
@@ -82,6 +83,8 @@ private:
     void emit_results();
     void emit_pngs();
     void emit_restore_notice();
+    // tsv:filterState and tsv:meters, when due and a UI listens.
+    void emit_monitor(std::uint32_t frames);
     bool emit_message(const char* text);
     bool emit_path(int channel);
     // tsv:parameterValues with the values the component renders with.
@@ -141,6 +144,9 @@ private:
     char pending_paths_[2][kMaxPathLength + 1] = {};
     std::uint32_t pending_path_ids_[2] = {};
     bool path_changed_[2] = {};
+
+    // The filter picture's and the meters' messages (preallocated).
+    FilterMonitor monitor_;
 
     // The snapshot run() is sending; `parts` are the parts not sent yet.
     EngineSnapshot outgoing_;

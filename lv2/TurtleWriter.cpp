@@ -127,12 +127,19 @@ std::string TurtleWriter::manifest() const {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
            "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
-           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n\n";
+           "@prefix ui:   <http://lv2plug.in/ns/extensions/ui#> .\n";
+    if (!files_.presets.empty()) out << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n";
+    out << "\n";
     out << "<" << kPluginUri << ">\n    a lv2:Plugin ;\n    lv2:binary <" << files_.plugin_binary
         << "> ;\n    rdfs:seeAlso <" << files_.plugin_ttl << "> .\n";
     if (!files_.ui_binary.empty()) {
         out << "\n<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << files_.ui_binary
             << "> ;\n    rdfs:seeAlso <" << files_.plugin_ttl << "> .\n";
+    }
+    for (const PresetEntry& preset : files_.presets) {
+        out << "\n<" << preset.uri << ">\n    a pset:Preset ;\n    lv2:appliesTo <" << kPluginUri
+            << "> ;\n    rdfs:label " << quoted(preset.label) << " ;\n    rdfs:seeAlso <" << files_.presets_ttl
+            << "> .\n";
     }
     return out.str();
 }

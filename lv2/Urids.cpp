@@ -18,6 +18,7 @@ void Urids::map_all(const LV2_URID_Map* map) {
     auto m = [map](const char* uri) { return map->map(map->handle, uri); };
     auto own = [map](const char* name) { return map->map(map->handle, (std::string(kPrefix) + name).c_str()); };
     atom_Blank = m(LV2_ATOM__Blank);
+    atom_Bool = m(LV2_ATOM__Bool);
     atom_Chunk = m(LV2_ATOM__Chunk);
     atom_Double = m(LV2_ATOM__Double);
     atom_Float = m(LV2_ATOM__Float);
@@ -65,6 +66,9 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_programRename = own("programRename");
     tsv_programStore = own("programStore");
     ui_scaleFactor = m(LV2_UI__scaleFactor);
+    tsv_monitor = own("monitor");
+    tsv_filterState = own("filterState");
+    tsv_meters = own("meters");
     tsv_Bitmap64L = own("Bitmap64L");
     tsv_Bitmap64R = own("Bitmap64R");
     tsv_bank = own("bank");

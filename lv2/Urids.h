@@ -7,6 +7,7 @@ namespace tsv::lv2 {
 
 struct Urids {
     LV2_URID atom_Blank = 0;
+    LV2_URID atom_Bool = 0;
     LV2_URID atom_Chunk = 0;
     LV2_URID atom_Double = 0;
     LV2_URID atom_Float = 0;
@@ -54,6 +55,9 @@ struct Urids {
     LV2_URID tsv_programRename = 0;
     LV2_URID tsv_programStore = 0;
     LV2_URID ui_scaleFactor = 0;          // the editor's option (ui:scaleFactor)
+    LV2_URID tsv_monitor = 0;         // from the UI: it listens to the two below (or stops)
+    LV2_URID tsv_filterState = 0;     // the loop filters' current coefficients
+    LV2_URID tsv_meters = 0;          // peaks of input, wet signal and output
     // State keys.
     LV2_URID tsv_Bitmap64L = 0;
     LV2_URID tsv_Bitmap64R = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/EffectTessivar.h"
+#include "factory/FactoryPrograms.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
         tsv::lv2::BundleFiles files;
         files.plugin_binary = argv[3];
         if (argc == 5) files.ui_binary = argv[4];
+        // The factory programs; their values and bitmaps are written by tessivar_factory.
+        for (const auto& program : tsv::factory::FactoryPrograms::all())
+            files.presets.push_back({tsv::factory::FactoryPrograms::preset_uri(program), std::string(program.name)});
         tsv::lv2::TurtleWriter writer(table, files);
         if (!write_file(out_dir + "/manifest.ttl", writer.manifest())) return 1;
         if (!write_file(out_dir + "/" + files.plugin_ttl, writer.plugin_description())) return 1;

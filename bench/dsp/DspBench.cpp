@@ -111,6 +111,35 @@ void BM_LatticePairTick(benchmark::State& state)
 }
 BENCHMARK(BM_LatticePairTick)->Arg(2)->Arg(15)->Arg(80);
 
+// The two lattices as the effect's stage-wise path runs them: per control block of 8
+// samples the paired coefficient update (glide, loop gain, prediction), then 8 samples
+// with both inputs known. What the lattices alone cost the loop per stereo sample.
+void BM_LatticePairControlBlocks(benchmark::State& state)
+{
+    const long order = static_cast<long>(state.range(0));
+    auto left = benchLattice(order, 0);
+    auto right = benchLattice(order, 7);
+    left->glide = right->glide = 0.99f;
+    usp::CUnitWIIRLatticePair<float, 101l> pair(*left, *right);
+    const std::vector<float> inLeft = noise(kBlock, 0.1f);
+    const std::vector<float> inRight = noise(kBlock + 1, 0.1f);
+    for (auto _ : state) {
+        for (int i = 0; i < kBlock; i += 8) {
+            pair.updateCoefficients();
+            usp::FloatPair ahead = pair.beginRun();
+            for (int j = i; j < i + 8; ++j) {
+                float yl, yr;
+                pair.tickBoth(inLeft[static_cast<std::size_t>(j)], inRight[static_cast<std::size_t>(j)], ahead, yl, yr);
+                benchmark::DoNotOptimize(yl);
+                benchmark::DoNotOptimize(yr);
+            }
+            pair.endRun(ahead);
+        }
+    }
+    perSample(state, kBlock);
+}
+BENCHMARK(BM_LatticePairControlBlocks)->Arg(2)->Arg(15)->Arg(80);
+
 // The dependency-chain bound of the lattice at order N: per sample, the chain of
 // dependent operations that links one output to the next, with nothing else. It
 // closes the loop (add, multiply), forms state 0 (add), passes N - 1 stages (per

@@ -53,6 +53,16 @@ void BM_DefaultProgram(benchmark::State& state) {
 }
 BENCHMARK(BM_DefaultProgram)->ArgName("order")->Arg(2)->Arg(15)->Arg(80);
 
+// The same with the wet-signal meter on, as while the editor listens.
+void BM_DefaultProgramMetered(benchmark::State& state) {
+    auto effect = make_effect();
+    effect->set_parameter(43, 0.05f);
+    effect->set_parameter(42, static_cast<float>(state.range(0)));
+    effect->set_metering(true);
+    run_blocks(state, *effect);
+}
+BENCHMARK(BM_DefaultProgramMetered)->ArgName("order")->Arg(2)->Arg(15)->Arg(80);
+
 // Everything on: pre-delays, reverse, all four feedback paths, compression and
 // saturation, synced steps every sixteenth at 120 bpm.
 void BM_AllPathsOrder80(benchmark::State& state) {

@@ -109,6 +109,22 @@ for round in $(seq "$repeat"); do
     done
 done
 
+# Instructions per stereo sample (valgrind's instruction count; the difference of two run
+# lengths takes out instantiation and set-up), when valgrind is installed.
+declare -A instructions
+instr_count() {  # LV2_PATH, URI, frames
+    LV2_PATH="$1" valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file=/dev/null \
+        lv2bench -n "$3" -b "$block" "$2" 2>&1 >/dev/null | awk '/I +refs:/ { gsub(",", "", $NF); print $NF }'
+}
+if command -v valgrind >/dev/null; then
+    echo "counting instructions" >&2
+    for key in "${keys[@]}"; do
+        if [ "$key" = calf ]; then path=/usr/lib/lv2 uri=$calf_uri; else path=$work/$key uri=$tessivar_uri; fi
+        a=$(instr_count "$path" "$uri" 48000) b=$(instr_count "$path" "$uri" 96000)
+        [ -z "$a" ] || [ -z "$b" ] || instructions[$key]=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.0f", (b - a) / 48000 }')
+    done
+fi
+
 factor() { awk -v f="$frames" -v r="$rate" -v t="$1" 'BEGIN { printf "%.1f", (f / r) / t }'; }
 ns_per_sample() { awk -v f="$frames" -v t="$1" 'BEGIN { printf "%.1f", t / f * 1e9 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b / a }'; }   # speed of a over that of b
@@ -121,14 +137,14 @@ for order in "${orders[@]}"; do
     vs_ref="" vs_calf=""
     [ -z "$ref_bundle" ] || vs_ref="$(ratio "$t" "${best[reference-$order]}")×"
     [ "$have_calf" = 0 ] || vs_calf="$(ratio "$t" "${best[calf]}")×"
-    rows+="| Tessivar, Filter Order $order | $(factor "$t") | $(ns_per_sample "$t") | $vs_ref | $vs_calf |"$'\n'
+    rows+="| Tessivar, Filter Order $order | $(factor "$t") | $(ns_per_sample "$t") | ${instructions[current-$order]:-n/a} | $vs_ref | $vs_calf |"$'\n'
     if [ -n "$ref_bundle" ]; then
         r=${best[reference-$order]}
-        rows+="| Tessivar $reference, Filter Order $order | $(factor "$r") | $(ns_per_sample "$r") | | |"$'\n'
+        rows+="| Tessivar $reference, Filter Order $order | $(factor "$r") | $(ns_per_sample "$r") | ${instructions[reference-$order]:-n/a} | | |"$'\n'
     fi
 done
 if [ "$have_calf" = 1 ]; then
-    rows+="| Calf Vintage Delay (defaults) | $(factor "${best[calf]}") | $(ns_per_sample "${best[calf]}") | | |"$'\n'
+    rows+="| Calf Vintage Delay (defaults) | $(factor "${best[calf]}") | $(ns_per_sample "${best[calf]}") | ${instructions[calf]:-n/a} | | |"$'\n'
     verdicts+="- Filter Order 2 at least as fast as Calf Vintage Delay: **$(at_least "${best[current-2]}" "${best[calf]}" 1)** ($(ratio "${best[current-2]}" "${best[calf]}")×)."$'\n'
 else
     verdicts+="- Filter Order 2 against Calf Vintage Delay: not measured (Calf not installed)."$'\n'
@@ -148,10 +164,11 @@ best of $repeat rounds in which every plug-in runs once. Tessivar runs its defau
 with a Step Time of $step_time s, so the set order takes effect at the first coefficient
 step; the reference${reference:+ ($reference)} is built from git in the same run. The realtime
 factor is audio time over processing time; ns per stereo sample is processing time over
-frames; "speed" columns are this build's speed over the other's.
+frames; instructions per stereo sample are counted by valgrind (cachegrind, the difference
+of runs of 96000 and 48000 frames); "speed" columns are this build's speed over the other's.
 
-| plug-in | realtime factor | ns per stereo sample | speed vs ${reference:-reference} | speed vs Calf |
-|---|---|---|---|---|
+| plug-in | realtime factor | ns per stereo sample | instructions per stereo sample | speed vs ${reference:-reference} | speed vs Calf |
+|---|---|---|---|---|---|
 ${rows%$'\n'}
 
 Targets:

@@ -123,8 +123,6 @@ public:
         bothAhead_ = both_->beginRun();
     }
 
-    void endRun() { both_->endRun(bothAhead_); }
-
     // One sample through all three pairs; checks that they agree.
     void sample()
     {
@@ -185,7 +183,6 @@ TEST(CUnitWIIRLatticeAhead, AheadAndPairedTicksMatchPlainTicks)
                 if (::testing::Test::HasFatalFailure())
                     return;
             }
-            rig.endRun();
             for (int channel = 0; channel < 2; ++channel) {
                 SCOPED_TRACE(channel);
                 expectSameLattice(rig.reference(channel), rig.ahead(channel));

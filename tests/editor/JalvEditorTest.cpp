@@ -19,7 +19,10 @@
 #include <thread>
 
 #include "editor/PopUpButton.h"
+#include "editor/FilterPanel.h"
 #include "editor/TessivarEditor.h"
+#include "editor/VXFilterView.h"
+#include "editor/VXPeakMeter.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/ChildProcess.h"
 #include "platform/ui/Control.h"
@@ -303,6 +306,105 @@ TEST_F(JalvEditorTest, ProgramsChosenInTheEditorSwitchThePluginsSound) {
     EXPECT_TRUE(echoSettlesAt(0.25)) << "program 6 did not bring the default delay: " << echoNow();
     choose(7);
     EXPECT_TRUE(echoSettlesAt(0.4)) << "program 7 did not bring back the stored delay: " << echoNow();
+}
+
+// The left channel's filter picture as jalv.gtk3 shows it, while the plug-in runs:
+// with a uniform bitmap every step reads the same column, so the picture stands
+// still; a new Filter Order typed into the editor, and then another bitmap dropped on
+// the looper, each change it.
+TEST_F(JalvEditorTest, TheFilterPictureFollowsFilterOrderAndTheBitmap) {
+    test::ScratchFolder dir;
+    auto uniform = [&](const std::string& name, double grey) {
+        auto image = ui::Image::create(256, 256);
+        cairo_t* cr = cairo_create(image->surface());
+        cairo_set_source_rgb(cr, grey, grey, grey);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(image->writePng(path));
+        return path;
+    };
+    const ui::Rect frame = layout().filterPanel()->picture(0)->frame();
+    auto grab = [&] {
+        const auto [x0, y0] = toX(ui::Point{frame.minX(), frame.maxY()});
+        const auto [x1, y1] = toX(ui::Point{frame.maxX(), frame.minY()});
+        std::vector<std::uint32_t> pixels;
+        XImage* image = XGetImage(display_, editor_, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) return pixels;
+        for (int y = 0; y < image->height; ++y)
+            for (int x = 0; x < image->width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+        XDestroyImage(image);
+        return pixels;
+    };
+    auto differing = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+        if (a.size() != b.size()) return static_cast<int>(std::max(a.size(), b.size()));
+        int n = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    // Still: the same pixels a quarter of a second apart.
+    std::vector<std::uint32_t> still;
+    auto settles = [&] {
+        return waitFor([&] {
+            const auto a = grab();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            still = grab();
+            return !a.empty() && differing(a, still) == 0;
+        }, 10.0);
+    };
+    auto dropOnLeft = [&](const std::string& path) {
+        const auto [x, y] = inLooper(0, 128, 128);
+        test::XdndSource source(display_);
+        source.drop(editor_, x, y, "file://" + path + "\r\n");
+        ASSERT_TRUE(waitFor([&] { return source.pump(); }, 5.0)) << "the drop was not finished";
+        ASSERT_TRUE(source.accepted());
+    };
+    auto writeShot = [&](const std::string& name) {
+        const auto [x0, y0] = toX(ui::Point{frame.minX(), frame.maxY()});
+        const auto [x1, y1] = toX(ui::Point{layout().filterPanel()->meter(0)->frame().maxX(), frame.minY()});
+        XImage* image = XGetImage(display_, editor_, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
+                                  AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        auto shot = ui::Image::create(image->width, image->height);
+        unsigned char* data = cairo_image_surface_get_data(shot->surface());
+        const int stride = cairo_image_surface_get_stride(shot->surface());
+        for (int y = 0; y < image->height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+            for (int x = 0; x < image->width; ++x)
+                row[x] = 0xff000000u | (static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffffu);
+        }
+        cairo_surface_mark_dirty(shot->surface());
+        XDestroyImage(image);
+        EXPECT_TRUE(shot->writePng(std::string(TSV_BINARY_DIR) + "/" + name));
+    };
+    const std::string w = std::to_string(editor_);
+    auto typeInto = [&](int index, const std::string& text) {
+        const auto [x, y] = inControl(index);
+        xdotool({"mousemove", "--window", w, std::to_string(x), std::to_string(y), "click", "--repeat", "2", "--delay", "60", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        xdotool({"type", "--delay", "30", text});
+        xdotool({"key", "Return"});
+        xdotool({"mousemove", "0", "0"});   // no tooltip over the picture
+    };
+    // The filter takes new coefficients and its order at the scan's steps; with the
+    // default Step Time 0 the first step comes after some 26 seconds.
+    typeInto(43, "0.05");   // Step Time
+    dropOnLeft(uniform("grey80.png", 0.8));
+    ASSERT_TRUE(settles()) << "the picture does not settle with a uniform bitmap";
+    writeShot("filter-picture-before.png");
+    const auto before = still;
+
+    typeInto(42, "40");   // Filter Order
+    EXPECT_TRUE(waitFor([&] { return differing(before, grab()) > 200; }, 6.0)) << "Filter Order 40 left the picture as it was";
+    ASSERT_TRUE(settles());
+    const auto order40 = still;
+
+    dropOnLeft(uniform("grey60.png", 0.6));
+    EXPECT_TRUE(waitFor([&] { return differing(order40, grab()) > 200; }, 8.0)) << "another bitmap left the picture as it was";
+    ASSERT_TRUE(settles());
+    // The picture as the test left it, for the eye: build/tests/editor/filter-picture.png.
+    writeShot("filter-picture.png");
 }
 
 }  // namespace

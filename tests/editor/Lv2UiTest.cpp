@@ -193,6 +193,28 @@ protected:
         harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
     }
 
+    // A tsv:Notify with an atom:Vector of floats, as the plug-in sends the filter
+    // pictures' messages.
+    void sendFloats(const std::string& property, const std::vector<float>& values) {
+        std::vector<std::uint8_t> buffer(values.size() * sizeof(float) + 256);
+        LV2_Atom_Forge forge;
+        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
+                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
+                         }};
+        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* msg = reinterpret_cast<LV2_Atom*>(
+            lv2_atom_forge_object(&forge, &frame, 0, harness_->map("urn:vellacor:tessivar#Notify")));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, harness_->map("urn:vellacor:tessivar#" + property));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
+        lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float),
+                              static_cast<std::uint32_t>(values.size()), values.data());
+        lv2_atom_forge_pop(&forge, &frame);
+        harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
+    }
+
     void sendValue(std::uint32_t port, float value) { harness_->portEvent(port, sizeof value, 0, &value); }
 
     const test::UiModuleHarness::Write* lastWriteTo(std::uint32_t port) const {
@@ -694,6 +716,15 @@ TEST_F(Lv2UiTest, ScreenshotOfTheEditor) {
         {35, 0.7f}, {36, 0.05f}, {59, 0.4f}, {60, 0.65f}, {4, 1.0f}, {50, 1.0f}, {41, 2.0f}, {42, 24.0f},
         {43, 0.5f}, {0, 0.05f}, {18, 0.01f}, {20, 0.2f}, {26, 0.3f}};
     for (const auto& [port, value] : values) sendValue(port, value);
+    // The filter pictures and meters as a playing plug-in fills them.
+    std::vector<float> state = {48000.0f};
+    for (int ch = 0; ch < 2; ++ch) {
+        const float warp = ch == 0 ? 0.7f : 0.6f, resonance = ch == 0 ? 0.5f : 0.55f;
+        state.insert(state.end(), {24.0f, warp, resonance});
+        for (int i = 0; i < 24; ++i) state.push_back(-resonance * (0.55f + 0.4f * std::sin(0.37f * i + 1.3f * ch)));
+    }
+    sendFloats("filterState", state);
+    sendFloats("meters", {0.3f, 0.6f, 0.45f, 0.25f, 1.2f, 0.7f});
     runFor(400);
 
     auto shot = capture(display_, parent_);

@@ -30,6 +30,7 @@ public:
     bool loaded() const { return descriptor_ != nullptr; }
     const std::string& error() const { return error_; }
     const LV2UI_Descriptor* descriptor() const { return descriptor_; }
+    LV2UI_Handle handle() const { return handle_; }
 
     bool instantiate(const std::string& pluginUri, const std::string& bundlePath, unsigned long parent);
     void cleanup();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,31 @@ TEST(Lv2Tools, SordValidateAcceptsTheBundle) {
     EXPECT_EQ(m[1], "0") << r.output;
     EXPECT_GT(std::stoi(m[2]), 50) << "the LV2 specifications were not found";
     EXPECT_EQ(r.output.find("warning"), std::string::npos) << r.output;
+}
+
+TEST(Lv2Tools, Lv2validateAcceptsTheBundleWithItsPresets) {
+    ASSERT_FALSE(read_bytes(std::string(TSV_LV2_BUNDLE_DIR) + "/presets.ttl").empty());
+    const Result r = run("lv2_validate " + quoted(TSV_LV2_BUNDLE_DIR) + "/*.ttl");
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.output, m, std::regex("Found ([0-9]+) errors"))) << r.output;
+    EXPECT_EQ(m[1], "0") << r.output;
+}
+
+TEST(Lv2Tools, Lv2infoListsTheSixteenFactoryPresets) {
+    const Result r = run("lv2info urn:vellacor:tessivar");
+    ASSERT_EQ(r.status, 0) << r.output;
+    const auto from = r.output.find("\tPresets:");
+    ASSERT_NE(from, std::string::npos) << r.output;
+    const auto to = r.output.find("\tPort 0:", from);
+    std::istringstream lines(r.output.substr(from, to - from));
+    std::string line;
+    std::getline(lines, line);  // "Presets:" and the first name
+    int presets = line.find_first_not_of(" \t", 10) != std::string::npos ? 1 : 0;
+    while (std::getline(lines, line))
+        if (line.find_first_not_of(" \t") != std::string::npos) ++presets;
+    EXPECT_EQ(presets, 16) << r.output.substr(from, to - from);
+    EXPECT_NE(r.output.find("Tempo Echo"), std::string::npos);
 }
 
 TEST(Lv2Tools, Lv2infoListsThePluginWithAllPorts) {

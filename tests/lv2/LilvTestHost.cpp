@@ -10,6 +10,7 @@
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/resize-port/resize-port.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
@@ -558,6 +559,36 @@ std::string LilvTestHost::save_state_string(const std::string& dir) {
 
 bool LilvTestHost::restore_state_string(const std::string& text) {
     LilvState* state = lilv_state_new_from_string(world_, urid_map_.map_feature(), text.c_str());
+    if (!state) return false;
+    lilv_state_restore(state, instance_, &LilvTestHost::set_port_value, this, 0, features_.data());
+    lilv_state_free(state);
+    return true;
+}
+
+std::vector<LilvTestHost::Preset> LilvTestHost::presets() {
+    std::vector<Preset> out;
+    LilvNode* preset_class = lilv_new_uri(world_, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(world_, LILV_NS_RDFS "label");
+    LilvNodes* related = lilv_plugin_get_related(plugin_, preset_class);
+    LILV_FOREACH (nodes, i, related) {
+        const LilvNode* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(world_, preset);
+        LilvNodes* labels = lilv_world_find_nodes(world_, preset, label, nullptr);
+        out.push_back({lilv_node_as_uri(preset),
+                       labels ? lilv_node_as_string(lilv_nodes_get_first(labels)) : ""});
+        lilv_nodes_free(labels);
+    }
+    lilv_nodes_free(related);
+    lilv_node_free(label);
+    lilv_node_free(preset_class);
+    return out;
+}
+
+bool LilvTestHost::load_preset(const std::string& uri) {
+    LilvNode* preset = lilv_new_uri(world_, uri.c_str());
+    lilv_world_load_resource(world_, preset);
+    LilvState* state = lilv_state_new_from_world(world_, urid_map_.map_feature(), preset);
+    lilv_node_free(preset);
     if (!state) return false;
     lilv_state_restore(state, instance_, &LilvTestHost::set_port_value, this, 0, features_.data());
     lilv_state_free(state);

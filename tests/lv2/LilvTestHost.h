@@ -106,6 +106,15 @@ public:
     std::vector<std::string> log_lines() const;
     void clear_log();
 
+    // The plug-in's presets as lilv finds them (URI and label), and one of them applied
+    // as a host applies it from its preset menu: state first, then the port values.
+    struct Preset {
+        std::string uri;
+        std::string label;
+    };
+    std::vector<Preset> presets();
+    bool load_preset(const std::string& uri);
+
     // State through lilv (as a host saves it into a session) ...
     std::string save_state_string(const std::string& dir);
     bool restore_state_string(const std::string& text);

@@ -417,6 +417,8 @@ TEST_P(AudioThread, Lv2RunNeverWaits) {
     const std::uint32_t filter_order = host.port_index("filter_order");
     const int cycles = 8 * static_cast<int>(requests.size()) + 48;
     for (int cycle = 0; cycle < cycles; ++cycle) {
+        // The editor listens: the filter pictures' and meters' messages go out too.
+        if (cycle % 16 == 0) host.send_set_int(kTsv + "monitor", 1);
         if (cycle % 8 == 0 && cycle / 8 < static_cast<int>(requests.size())) requests[cycle / 8]();
         host.control(filter_order) = order_for(cycle);
         host.control(43) = 0.001f;   // the imported bank may have set another Step Time
@@ -427,6 +429,11 @@ TEST_P(AudioThread, Lv2RunNeverWaits) {
     host.set_audio_thread_probe(nullptr);
 
     EXPECT_EQ(probe.calls, 0u) << probe.what;
+    if (static_cast<double>(cycles) * frames >= kRate / 20.0) {
+        int states = 0;
+        for (const auto& n : host.notifications()) states += n.property == kTsv + "filterState";
+        EXPECT_GT(states, 0) << "no filter state was sent";
+    }
     int loaded = 0;
     int imported = 0;
     for (const std::string& m : host.messages()) {

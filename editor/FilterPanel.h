@@ -1,0 +1,41 @@
+#pragma once
+// The live filter pictures and peak meters of both channels, placed into the editor's
+// content, and the reading of the plug-in's two messages for them:
+//   tsv:filterState: [sample rate, then for L and R: order N, warp, resonance,
+//                     N coefficients as the lattice holds them]
+//   tsv:meters:      [input, wet, output of L, then of R], peak magnitudes
+// A message that does not have that form changes nothing.
+#include <array>
+#include <cstddef>
+
+#include "platform/ui/Geometry.h"
+
+namespace tsv::ui {
+class View;
+}
+
+namespace tsv::editor {
+
+class VXFilterView;
+class VXPeakMeter;
+
+class FilterPanel {
+public:
+    static constexpr int kMaxOrder = 101;
+
+    // Adds a picture and a meter per channel (0 L, 1 R) to `content`, which owns them.
+    FilterPanel(ui::View& content, const std::array<ui::Rect, 2>& pictures, const std::array<ui::Rect, 2>& meters);
+
+    // False (and nothing shown) for a message of another form.
+    bool showFilterState(const float* values, std::size_t count);
+    bool showMeters(const float* values, std::size_t count, double now);
+
+    VXFilterView* picture(int channel) const { return pictures_[channel != 0 ? 1 : 0]; }
+    VXPeakMeter* meter(int channel) const { return meters_[channel != 0 ? 1 : 0]; }
+
+private:
+    std::array<VXFilterView*, 2> pictures_{};
+    std::array<VXPeakMeter*, 2> meters_{};
+};
+
+}  // namespace tsv::editor
