@@ -163,16 +163,18 @@ void TessivarPlugin::take_snapshot() {
         // The effect took these values behind the host's ports (a program, a bank, a
         // restored state). The component gets them, and the ports' present values
         // count as seen, so that only a later change of a port overrides them. The
-        // scan positions are left to the effect, which moves them.
+        // scan positions are left to the effect, which moves them, unless the values
+        // are a program's own.
+        const bool scan = (fresh.parts & EngineSnapshot::ApplyScan) != 0;
         for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-            if (i == kParamScanL || i == kParamScanR) continue;
+            if (!scan && (i == kParamScanL || i == kParamScanR)) continue;
             component_.set_parameter(i, fresh.values[i]);
             if (controls_[i] && std::isfinite(*controls_[i])) last_controls_[i] = *controls_[i];
         }
     }
     const std::uint32_t unsent = outgoing_.parts;
     outgoing_ = fresh;
-    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues);
+    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan);
 }
 
 void TessivarPlugin::emit_snapshot() {
@@ -672,8 +674,8 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                 if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
                     current_program_ = job.header.code;
                     changed = 3;
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                         EngineSnapshot::SendProgram,
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
+                                         EngineSnapshot::SendValues | EngineSnapshot::SendProgram,
                                      values);
                 }
                 break;
