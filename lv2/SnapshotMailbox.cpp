@@ -13,9 +13,10 @@ bool SnapshotMailbox::publish(const EngineSnapshot& snapshot) {
         if (expected == Empty || expected == Ready) {
             if (!state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) continue;
             const std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
-            if (pending & EngineSnapshot::ApplyValues && !(snapshot.parts & EngineSnapshot::ApplyValues)) {
-                // The values still to be applied stay: the effect takes them only
-                // once run() has given them to the component.
+            if (pending & EngineSnapshot::ApplyScan && !(snapshot.parts & EngineSnapshot::ApplyValues)) {
+                // A program's values still to be applied stay: the effect takes them
+                // only once run() has given them to the component, so the effect's
+                // values in the newer snapshot are still the old ones.
                 EngineSnapshot merged = snapshot;
                 std::memcpy(merged.values, snapshot_.values, sizeof merged.values);
                 snapshot_ = merged;

@@ -708,10 +708,9 @@ void TessivarPlugin::publish_snapshot(std::uint32_t parts, const float* values) 
     EngineSnapshot snapshot;
     snapshot.parts = parts;
     snapshot.program = current_program_;
-    // Only values to apply travel with a snapshot; tsv:parameterValues is read by run().
     if (values)
         std::memcpy(snapshot.values, values, sizeof snapshot.values);
-    else if (parts & EngineSnapshot::ApplyValues)
+    else
         component_.engine_values(snapshot.values);
     component_.program_names(snapshot.names);
     if (!snapshots_.publish(snapshot)) log_.warning("the audio thread did not take the program change; it is dropped");

@@ -110,7 +110,6 @@ private:
     // Hands the effect's values, the current program and the names to run(), with
     // the parts (EngineSnapshot::Part) it is to act on. Under control_mutex_.
     // values: those to apply (ApplyValues); the effect's present values when null.
-    // A snapshot that applies nothing carries no values.
     void publish_snapshot(std::uint32_t parts, const float* values = nullptr);
 
     ComponentBridge component_;
