@@ -1,6 +1,7 @@
 #include "lv2/SnapshotMailbox.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace tsv::lv2 {
@@ -13,8 +14,18 @@ bool SnapshotMailbox::publish(const EngineSnapshot& snapshot) {
             if (!state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) continue;
             std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
             // Values applied behind the ports before a restore are not to play after it.
-            if (snapshot.parts & EngineSnapshot::FollowPorts) pending &= ~std::uint32_t(EngineSnapshot::ApplyValues);
-            snapshot_ = snapshot;
+            if (snapshot.parts & EngineSnapshot::FollowPorts)
+                pending &= ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan);
+            if (pending & EngineSnapshot::ApplyScan && !(snapshot.parts & EngineSnapshot::ApplyValues)) {
+                // A program's values still to be applied stay: the effect takes them
+                // only once run() has given them to the component, so the effect's
+                // values in the newer snapshot are still the old ones.
+                EngineSnapshot merged = snapshot;
+                std::memcpy(merged.values, snapshot_.values, sizeof merged.values);
+                snapshot_ = merged;
+            } else {
+                snapshot_ = snapshot;
+            }
             snapshot_.parts |= pending;
             state_.store(Ready, std::memory_order_release);
             return true;

@@ -87,7 +87,8 @@ private:
     void emit_monitor(std::uint32_t frames);
     bool emit_message(const char* text);
     bool emit_path(int channel);
-    bool emit_values(const float* values);
+    // tsv:parameterValues with the values the component renders with.
+    bool emit_values();
     bool emit_program(std::int32_t program);
     bool emit_names(const char (&names)[kProgramCount][kProgramNameCapacity]);
     // A new snapshot from the worker or a restore: its values go to the component when
@@ -108,7 +109,8 @@ private:
     void write_order_lines();
     // Hands the effect's values, the current program and the names to run(), with
     // the parts (EngineSnapshot::Part) it is to act on. Under control_mutex_.
-    void publish_snapshot(std::uint32_t parts);
+    // values: those to apply (ApplyValues); the effect's present values when null.
+    void publish_snapshot(std::uint32_t parts, const float* values = nullptr);
 
     ComponentBridge component_;
     Urids urids_;
