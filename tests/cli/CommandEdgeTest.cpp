@@ -19,28 +19,12 @@
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/RunningCommand.h"
 #include "tests/cli/ScratchFolder.h"
+#include "tests/cli/TextFiles.h"
 
 namespace tsv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> messages(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line.rfind("UnitWarpedLattice::SetOrder(", 0) != 0) lines.push_back(line);
-    return lines;
-}
 
 void put(std::string& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));

@@ -26,29 +26,12 @@
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/RunningCommand.h"
 #include "tests/cli/ScratchFolder.h"
+#include "tests/cli/TextFiles.h"
 
 namespace tsv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-// Standard error without the lattice filter's own "UnitWarpedLattice::SetOrder(n)" lines.
-std::vector<std::string> messages(const std::string& err) {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line.rfind("UnitWarpedLattice::SetOrder(", 0) != 0) lines.push_back(line);
-    return lines;
-}
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
