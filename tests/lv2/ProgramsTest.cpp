@@ -16,6 +16,7 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
+#include "tests/lv2/BankProbe.h"
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
 
@@ -76,36 +77,13 @@ bool has_message(const LilvTestHost& host, const std::string& part) {
 
 // ---- sound ------------------------------------------------------------------------------------
 
-// The first echo of an impulse on the left channel, after a second of silence in
-// which a glide settles; 0 when there is none.
-std::size_t echo_onset(LilvTestHost& host) {
-    for (int i = 0; i < 100; ++i) host.run_silence(480);
-    std::vector<float> in(static_cast<std::size_t>(kRate), 0.0f), out_l(in.size()), out_r(in.size());
-    in[0] = 1.0f;
-    for (std::size_t at = 0; at < in.size(); at += 480)
-        host.run(in.data() + at, in.data() + at, out_l.data() + at, out_r.data() + at, 480);
-    for (std::size_t i = 64; i < out_l.size(); ++i)
-        if (std::fabs(out_l[i]) > 1e-3f) return i;
-    return 0;
-}
-
 // A bank whose slot 3 is "Slot Three" with Delay L and R of 0.125 s (the others 0.25 s).
 std::string write_bank(const ScratchDir& dir) {
-    {
-        LilvTestHost exporter;
-        exporter.send_set_path(kTsv + "bankExport", dir.file("fresh.xml"));
-        exporter.settle();
-    }
-    const auto bytes = read_bytes(dir.file("fresh.xml"));
-    std::string bank(bytes.begin(), bytes.end());
+    std::string bank = exported_bank(dir);
     std::size_t at = 0;
     for (int slot = 0; slot <= 3; ++slot) at = bank.find("<Preset name=\"Default\"", at + 1);
     bank.replace(at, std::strlen("<Preset name=\"Default\""), "<Preset name=\"Slot Three\"");
-    for (const char* id : {"Delay L", "Delay R"}) {
-        const std::string from = std::string("<param id=\"") + id + "\" value=\"0.25\" />";
-        const std::size_t p = bank.find(from, at);
-        bank.replace(p, from.size(), std::string("<param id=\"") + id + "\" value=\"0.125\" />");
-    }
+    for (const char* id : {"Delay L", "Delay R"}) replace_param(bank, at, id, "0.25", "0.125");
     const std::string path = dir.file("bank.xml");
     std::ofstream(path) << bank;
     return path;
