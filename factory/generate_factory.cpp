@@ -4,24 +4,17 @@
 //   tessivar_factory RESOURCE_DIR BANK.xml PRESETS.ttl
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "factory/FactoryBank.h"
+#include "factory/OutputFile.h"
 #include "factory/PresetTurtle.h"
 #include "platform/bundle/BundleRegistry.h"
 
 namespace {
 
 bool write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "tessivar_factory: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return tsv::factory::write_output_file("tessivar_factory", path, text);
 }
 
 }  // namespace

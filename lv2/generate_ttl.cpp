@@ -4,11 +4,11 @@
 //   tessivar_lv2_ttl OUT_DIR RESOURCE_DIR PLUGIN_BINARY [UI_BINARY]
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <string>
 
 #include "engine/EffectTessivar.h"
 #include "factory/FactoryPrograms.h"
+#include "factory/OutputFile.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -16,14 +16,7 @@
 namespace {
 
 bool write_file(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "tessivar_lv2_ttl: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return tsv::factory::write_output_file("tessivar_lv2_ttl", path, text);
 }
 
 }  // namespace
