@@ -24,6 +24,9 @@ constexpr const char* kPluginUri = "urn:vellacor:tessivar";
 constexpr const char* kPrefix = "urn:vellacor:tessivar#";
 constexpr std::size_t kRingCapacity = 1u << 20;
 constexpr std::size_t kControlCapacity = 1u << 16;
+// Words after the notification buffer that the plug-in must never write.
+constexpr std::size_t kNotifyGuardWords = 64;
+constexpr std::uint64_t kNotifyGuard = 0x5AFE5AFE5AFE5AFEull;
 
 std::size_t padded(std::size_t n) { return (n + 7u) & ~std::size_t(7); }
 
@@ -114,7 +117,8 @@ LilvTestHost::LilvTestHost(HostOptions options) : options_(options) {
     audio_out_l_.assign(options_.max_block, 0.0f);
     audio_out_r_.assign(options_.max_block, 0.0f);
     control_in_.assign(kControlCapacity / 8, 0);
-    notify_out_.assign(padded(notify_capacity_ + sizeof(LV2_Atom_Sequence)) / 8, 0);
+    notify_out_.assign(padded(notify_capacity_ + sizeof(LV2_Atom_Sequence)) / 8 + kNotifyGuardWords, 0);
+    std::fill(notify_out_.end() - kNotifyGuardWords, notify_out_.end(), kNotifyGuard);
     pending_events_.reserve(kControlCapacity);
 
     LilvNode* audio = lilv_new_uri(world_, LV2_CORE__AudioPort);
@@ -125,9 +129,8 @@ LilvTestHost::LilvTestHost(HostOptions options) : options_(options) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin_, i);
         const bool is_input = lilv_port_is_a(plugin_, port, input);
         if (lilv_port_is_a(plugin_, port, audio)) {
-            float* buffer = is_input ? (audio_in++ == 0 ? audio_in_l_.data() : audio_in_r_.data())
-                                     : (audio_out++ == 0 ? audio_out_l_.data() : audio_out_r_.data());
-            lilv_instance_connect_port(instance_, i, buffer);
+            if (is_input && audio_in < 2) audio_ports_[audio_in++] = i;
+            if (!is_input && audio_out < 2) audio_ports_[2 + audio_out++] = i;
         } else if (lilv_port_is_a(plugin_, port, atom_port)) {
             lilv_instance_connect_port(instance_, i, is_input ? static_cast<void*>(control_in_.data())
                                                                : static_cast<void*>(notify_out_.data()));
@@ -138,6 +141,7 @@ LilvTestHost::LilvTestHost(HostOptions options) : options_(options) {
     lilv_node_free(input);
     lilv_node_free(atom_port);
     lilv_node_free(audio);
+    connect_audio(audio_in_l_.data(), audio_in_r_.data(), audio_out_l_.data(), audio_out_r_.data());
 
     if (options_.threaded_worker) worker_thread_ = std::thread([this] { worker_loop(); });
     lilv_instance_activate(instance_);
@@ -310,7 +314,25 @@ void LilvTestHost::run(const float* in_l, const float* in_r, float* out_l, float
     if (frames > options_.max_block) throw std::invalid_argument("block longer than the host's maximum");
     std::memcpy(audio_in_l_.data(), in_l, frames * sizeof(float));
     std::memcpy(audio_in_r_.data(), in_r, frames * sizeof(float));
+    cycle(frames);
+    std::memcpy(out_l, audio_out_l_.data(), frames * sizeof(float));
+    std::memcpy(out_r, audio_out_r_.data(), frames * sizeof(float));
+}
 
+void LilvTestHost::run_on(float* in_l, float* in_r, float* out_l, float* out_r, std::uint32_t frames) {
+    connect_audio(in_l, in_r, out_l, out_r);
+    cycle(frames);
+    connect_audio(audio_in_l_.data(), audio_in_r_.data(), audio_out_l_.data(), audio_out_r_.data());
+}
+
+void LilvTestHost::connect_audio(const float* in_l, const float* in_r, float* out_l, float* out_r) {
+    lilv_instance_connect_port(instance_, audio_ports_[0], const_cast<float*>(in_l));
+    lilv_instance_connect_port(instance_, audio_ports_[1], const_cast<float*>(in_r));
+    lilv_instance_connect_port(instance_, audio_ports_[2], out_l);
+    lilv_instance_connect_port(instance_, audio_ports_[3], out_r);
+}
+
+void LilvTestHost::cycle(std::uint32_t frames) {
     // The control sequence: every queued event at frame 0.
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(control_in_.data());
     seq->atom.type = map(LV2_ATOM__Sequence);
@@ -360,8 +382,8 @@ void LilvTestHost::run(const float* in_l, const float* in_r, float* out_l, float
         }
         last_run_allocations_ = counter.count();
     }
-    std::memcpy(out_l, audio_out_l_.data(), frames * sizeof(float));
-    std::memcpy(out_r, audio_out_r_.data(), frames * sizeof(float));
+    for (auto it = notify_out_.end() - kNotifyGuardWords; it != notify_out_.end(); ++it)
+        if (*it != kNotifyGuard) notify_overrun_ = true;
     collect_notifications();
     if (!options_.threaded_worker) do_pending_work();
 }

@@ -87,6 +87,12 @@ public:
     // end_run, collects notifications and (in-line worker) does the scheduled work.
     void run(const float* in_l, const float* in_r, float* out_l, float* out_r, std::uint32_t frames);
     void run_silence(std::uint32_t frames);
+    // The same cycle on the caller's own audio buffers, connected for this cycle only,
+    // as hosts do that process in place (in and out the same buffers) or hand over a
+    // part of a larger buffer. frames may exceed the host's announced maximum.
+    void run_on(float* in_l, float* in_r, float* out_l, float* out_r, std::uint32_t frames);
+    // True once a run wrote past the capacity the host gave the notification port.
+    bool notify_overrun() const { return notify_overrun_; }
     // deactivate() and activate(): the effect comes to rest.
     void reset();
     // Runs silent cycles until no work is pending and the plug-in had a chance to
@@ -133,6 +139,8 @@ private:
     static void set_port_value(const char* symbol, void* user, const void* value, std::uint32_t size,
                                std::uint32_t type);
 
+    void cycle(std::uint32_t frames);
+    void connect_audio(const float* in_l, const float* in_r, float* out_l, float* out_r);
     void queue_event(const void* atom, std::uint32_t size);
     void do_pending_work();
     void worker_loop();
@@ -163,8 +171,10 @@ private:
     std::vector<float> defaults_;
     std::vector<float> audio_in_l_, audio_in_r_, audio_out_l_, audio_out_r_;
     std::vector<std::uint64_t> control_in_;  // atom sequence buffers, 8-byte aligned
-    std::vector<std::uint64_t> notify_out_;
+    std::vector<std::uint64_t> notify_out_;  // the sequence, then guard words
     std::size_t notify_capacity_ = 0;
+    bool notify_overrun_ = false;
+    std::uint32_t audio_ports_[4] = {};  // in L, in R, out L, out R
     std::vector<std::uint8_t> pending_events_;  // [u32 size][atom] ...
 
     // Worker: jobs and responses as [u32 size][bytes] records in preallocated rings.

@@ -202,6 +202,79 @@ TEST(Lv2Instance, EveryBlockLengthRendersSound) {
     }
 }
 
+// ---- the host's buffers -----------------------------------------------------------------
+
+// Hosts hand the plug-in parts of their own buffers, process in place (input and output
+// the same memory) and may run more frames than they announced as their maximum. The
+// plug-in writes exactly the frames of each run, nothing before or after them, and
+// sounds as with separate buffers.
+TEST(Lv2Buffers, RunWritesOnlyItsFramesInPlaceAndBeyondTheMaximum) {
+    constexpr std::size_t kGuard = 64;
+    constexpr float kCanary = -1234.5f;
+    const std::vector<std::uint32_t> blocks = {1, 7, 256, 1000, 513, 4096};  // maximum 256
+    const Stereo in = burst(16000, 3000);
+    HostOptions options;
+    options.max_block = 256;
+    LilvTestHost separate(options), in_place(options);
+    ASSERT_TRUE(separate.ok() && in_place.ok());
+    set_stepping_scan(separate);
+    set_stepping_scan(in_place);
+
+    Stereo expected{std::vector<float>(in.size()), std::vector<float>(in.size())};
+    Stereo got = expected;
+    std::vector<float> l, r;
+    std::size_t at = 0;
+    for (std::size_t b = 0; at < in.size(); ++b) {
+        const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(blocks[b % blocks.size()], in.size() - at));
+        // Separate buffers, the frames surrounded by canaries.
+        std::vector<float> sl(n + 2 * kGuard, kCanary), sr = sl, dl = sl, dr = sl;
+        std::copy_n(in.l.data() + at, n, sl.data() + kGuard);
+        std::copy_n(in.r.data() + at, n, sr.data() + kGuard);
+        separate.run_on(sl.data() + kGuard, sr.data() + kGuard, dl.data() + kGuard, dr.data() + kGuard, n);
+        // In place: one buffer per channel is input and output.
+        l.assign(n + 2 * kGuard, kCanary);
+        r.assign(n + 2 * kGuard, kCanary);
+        std::copy_n(in.l.data() + at, n, l.data() + kGuard);
+        std::copy_n(in.r.data() + at, n, r.data() + kGuard);
+        in_place.run_on(l.data() + kGuard, r.data() + kGuard, l.data() + kGuard, r.data() + kGuard, n);
+        for (const std::vector<float>* buffer : {&dl, &dr, &l, &r}) {
+            for (std::size_t i = 0; i < kGuard; ++i) {
+                ASSERT_EQ((*buffer)[i], kCanary) << "written before the run's frames, block of " << n;
+                ASSERT_EQ((*buffer)[kGuard + n + i], kCanary) << "written after the run's frames, block of " << n;
+            }
+        }
+        std::copy_n(dl.data() + kGuard, n, expected.l.data() + at);
+        std::copy_n(dr.data() + kGuard, n, expected.r.data() + at);
+        std::copy_n(l.data() + kGuard, n, got.l.data() + at);
+        std::copy_n(r.data() + kGuard, n, got.r.data() + at);
+        at += n;
+    }
+    EXPECT_TRUE(all_finite(expected));
+    EXPECT_TRUE(same(got, expected)) << "in place the plug-in sounds different";
+}
+
+// Whatever the host's notification buffer holds, the plug-in writes within it, also
+// with both bitmaps, messages and a bank's values waiting at once.
+TEST(Lv2Buffers, NotificationsStayWithinTheHostsCapacity) {
+    ScratchDir dir;
+    write_png(dir.file("a.png"), 256, 256, stripes);
+    for (std::size_t capacity : {64u, 200u, 1000u, 4096u, 65536u}) {
+        HostOptions options;
+        options.notify_capacity = capacity;
+        LilvTestHost host(options);
+        ASSERT_TRUE(host.ok()) << capacity;
+        host.send_set_path(kTsv + "bitmapL", dir.file("a.png"));
+        host.send_bitmap_operation(1, 54);
+        host.send_set_path(kTsv + "bankImport", dir.file("missing.xml"));
+        host.send_set_path(kTsv + "bitmapR", "relative.png");
+        host.send_get();
+        host.settle();
+        host.send_get();
+        host.settle();
+        EXPECT_FALSE(host.notify_overrun()) << "capacity " << capacity;
+    }
+}
+
 // ---- real-time rules ----------------------------------------------------------------
 
 TEST(Lv2Realtime, RunAllocatesNothing) {
