@@ -701,7 +701,9 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                                  : Outcome{false, "Cannot load a factory preset: the effect cannot be reached"};
                 if (outcome.ok) {
                     changed = 3;
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues);
+                    // The preset's values as read, not as the effect holds them once a
+                    // render has copied the component's parameters into it again.
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues, values);
                 }
                 break;
             }
@@ -718,11 +720,14 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
     if (!outcome.ok || !outcome.message.empty()) WorkerJob::set_text(result, outcome.message);
 }
 
-void TessivarPlugin::publish_snapshot(std::uint32_t parts) {
+void TessivarPlugin::publish_snapshot(std::uint32_t parts, const float* values) {
     EngineSnapshot snapshot;
     snapshot.parts = parts;
     snapshot.program = current_program_;
-    component_.engine_values(snapshot.values);
+    if (values)
+        std::memcpy(snapshot.values, values, sizeof snapshot.values);
+    else
+        component_.engine_values(snapshot.values);
     component_.program_names(snapshot.names);
     if (!snapshots_.publish(snapshot)) log_.warning("the audio thread did not take the program change; it is dropped");
 }

@@ -108,7 +108,8 @@ private:
     void write_order_lines();
     // Hands the effect's values, the current program and the names to run(), with
     // the parts (EngineSnapshot::Part) it is to act on. Under control_mutex_.
-    void publish_snapshot(std::uint32_t parts);
+    // values: those to apply (ApplyValues); the effect's present values when null.
+    void publish_snapshot(std::uint32_t parts, const float* values = nullptr);
 
     ComponentBridge component_;
     Urids urids_;
