@@ -72,6 +72,11 @@ public:
     std::int32_t mask;
 
 private:
+    // Set by a reverse tick: readIndex is a reverse head. The first updateDelay in
+    // normal mode puts it back behind the writer; left where the reverse head stopped,
+    // it would read from the oldest end of the ring for as long as the delay stays.
+    bool readsReverseHead = false;
+
     // The four-point interpolation at readIndex (normal mode).
     T interpolate(const T* buf) const;
     static std::int32_t ringSize(T maxDelay);
@@ -155,6 +160,10 @@ void SmoothDelay<T>::updateDelay()
         currentDelay += velocity;
     }
 
+    if (readsReverseHead && !reverse) {
+        readIndex = (writeIndex - integerDelay) & mask;
+        readsReverseHead = false;
+    }
     if (currentDelay == appliedDelay)
         return;
 
@@ -196,6 +205,7 @@ T SmoothDelay<T>::tick(T x)
         return y;
     }
 
+    readsReverseHead = true;
     std::int32_t k = countdown;
     if (k > 100) {
         y = buf[readIndex];
@@ -230,7 +240,7 @@ inline T SmoothDelay<T>::interpolate(const T* buf) const
 template <typename T>
 inline bool SmoothDelay<T>::readsPrecede(int n) const
 {
-    if (reverse)
+    if (reverse || readsReverseHead)
         return false;
     // Tick j of the run (from 0) reads from readIndex to readIndex + 3; all of it lies
     // before the run when readIndex is at least j + 4 behind the write position. Until

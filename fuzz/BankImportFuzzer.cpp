@@ -2,7 +2,8 @@
 // slots and slot 0 is applied to the engine. A text the import refuses must be refused
 // with PresetException "Load failed" or an image error of the bitmap it tried to install.
 // After an import the engine runs values inside their ranges, slot 0 holds those values,
-// and the slots export to a bank that imports back with the same names and bitmap texts.
+// and the slots export to a bank that imports back with the same names and bitmap
+// texts, less what XML cannot carry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "presets/PresetException.h"
 #include "presets/PresetExchange.h"
 #include "presets/PresetManager.h"
+#include "presets/Utf8Text.h"
 
 namespace {
 
@@ -75,9 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!(v >= effect->get_parameter_min(p) && v <= effect->get_parameter_max(p))) std::abort();
         if (std::memcmp(&v, &effect->program(0).values[p], sizeof v) != 0) std::abort();
     }
+    // The export drops what XML cannot carry from the texts, so the first round trip may
+    // change a name or a bitmap text that was no base64 anyway; a second changes nothing.
     const Slots imported = slots();
     const std::string saved = vx::PresetExchange(*effect, *manager).export_to_text();
     if (!import(saved)) std::abort();
-    if (!(slots() == imported)) std::abort();
+    const Slots once = slots();
+    for (int i = 0; i < vx::EffectTessivar::program_count; ++i) {
+        if (once.left[i] != vx::Utf8Text::xml_safe(imported.left[i]) ||
+            once.right[i] != vx::Utf8Text::xml_safe(imported.right[i])) std::abort();
+    }
+    const std::string again = vx::PresetExchange(*effect, *manager).export_to_text();
+    if (!import(again)) std::abort();
+    if (!(slots() == once)) std::abort();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "lv2/ComponentBridge.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -63,8 +65,13 @@ ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, st
         error_ = "preparing the component failed (" + status_text(status) + ")";
         return;
     }
+    vx::EffectTessivar* effect = engine();
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        lowest_[i] = effect ? effect->get_parameter_min(static_cast<int>(i)) : -HUGE_VALF;
+        highest_[i] = effect ? effect->get_parameter_max(static_cast<int>(i)) : HUGE_VALF;
+    }
     ok_ = true;
-    live_engine_ = engine();
+    live_engine_ = effect;
 }
 
 ComponentBridge::~ComponentBridge() = default;
@@ -84,6 +91,13 @@ float ComponentBridge::parameter(std::uint32_t index) const {
     float value = 0.0f;
     host_.get_parameter(index, value);
     return value;
+}
+
+void ComponentBridge::running_values(float (&values)[kParameterCount]) const {
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        const float v = parameter(i);
+        values[i] = std::isnan(v) ? lowest_[i] : std::clamp(v, lowest_[i], highest_[i]);
+    }
 }
 
 vx::EffectTessivar* ComponentBridge::engine() const {
@@ -218,11 +232,24 @@ std::string slot_text(int slot) { return "program " + std::to_string(slot); }
 
 }  // namespace
 
-Outcome ComponentBridge::select_program(int slot) {
+Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCount]) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to select.");
+    const vx::EffectTessivar::Program& chosen = effect->program(slot);
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        const float v = chosen.values[i];
+        values[i] = std::isnan(v) ? lowest_[i] : std::clamp(v, lowest_[i], highest_[i]);
+    }
+    // The bitmaps as the effect's set_program installs them: both texts taken before
+    // the loaders write into the live slot, a short text names a default image.
+    const std::string texts[2] = {chosen.get_b64BitmapString(true), chosen.get_b64BitmapString(false)};
     try {
-        effect->set_program(slot);
+        for (int channel = 0; channel < 2; ++channel) {
+            if (texts[channel].size() > 3)
+                effect->set_bitmap64(channel, texts[channel].c_str());
+            else
+                effect->set_bitmap_path(texts[channel].c_str(), channel);
+        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

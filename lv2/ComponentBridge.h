@@ -43,6 +43,9 @@ public:
     void set_transport(const au::ComponentHost::Transport& transport) { host_.set_transport(transport); }
     void set_parameter(std::uint32_t index, float value) { host_.set_parameter(index, value); }
     float parameter(std::uint32_t index) const;
+    // The values the effect renders with: the component's parameters, each held in
+    // its range as the effect holds it (not-a-number as the lowest value).
+    void running_values(float (&values)[kParameterCount]) const;
     void reset() { host_.reset(); }
     // The effect itself, for what run() reads of it between renders (the loop
     // filters' coefficients, the wet peaks) and the metering switch; null when the
@@ -81,8 +84,12 @@ public:
     void engine_values(float (&values)[kParameterCount]) const;
 
     // Program slots (0 ... kProgramCount - 1; other slots are refused). Selecting one
-    // applies its values and bitmaps to the effect, as the effect's set_program does.
-    Outcome select_program(int slot);
+    // installs its bitmaps and gives its stored values, each held in its range, in
+    // values: the caller hands them to the component on the audio thread, because
+    // every render copies the component's parameters into the effect (values set on
+    // the effect here would be overwritten by the next render). The values are given
+    // also when a bitmap fails.
+    Outcome select_program(int slot, float (&values)[kParameterCount]);
     // A name of at most 24 characters (a longer one is cut).
     Outcome rename_program(int slot, const std::string& name);
     // Stores the live sound, every value and both bitmaps, into the slot; its name stays.
@@ -97,6 +104,9 @@ private:
     bool ok_ = false;
     std::string error_;
     std::uint32_t max_block_ = 0;
+    // The parameters' ranges, read once the component is open.
+    float lowest_[kParameterCount] = {};
+    float highest_[kParameterCount] = {};
     vx::EffectTessivar* live_engine_ = nullptr;
 };
 

@@ -17,6 +17,7 @@ struct EngineSnapshot {
         SendValues = 2,    // tsv:parameterValues to the UI
         SendProgram = 4,   // patch:Set tsv:program to the UI and the host
         SendNames = 8,     // tsv:programNames to the UI
+        ApplyScan = 16,    // with ApplyValues: the scan positions too (a program's own values)
     };
     std::uint32_t parts = 0;
     std::int32_t program = 0;

@@ -1,6 +1,7 @@
 #include "lv2/SnapshotMailbox.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace tsv::lv2 {
@@ -12,7 +13,16 @@ bool SnapshotMailbox::publish(const EngineSnapshot& snapshot) {
         if (expected == Empty || expected == Ready) {
             if (!state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) continue;
             const std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
-            snapshot_ = snapshot;
+            if (pending & EngineSnapshot::ApplyScan && !(snapshot.parts & EngineSnapshot::ApplyValues)) {
+                // A program's values still to be applied stay: the effect takes them
+                // only once run() has given them to the component, so the effect's
+                // values in the newer snapshot are still the old ones.
+                EngineSnapshot merged = snapshot;
+                std::memcpy(merged.values, snapshot_.values, sizeof merged.values);
+                snapshot_ = merged;
+            } else {
+                snapshot_ = snapshot;
+            }
             snapshot_.parts |= pending;
             state_.store(Ready, std::memory_order_release);
             return true;

@@ -2,7 +2,9 @@
 // Hands the newest EngineSnapshot from the worker or the state thread (one at a
 // time) to run(). A snapshot that run() has not taken yet is replaced by the next
 // one, which then carries the parts of both: each snapshot holds the whole current
-// state, so only the parts to act on add up.
+// state, so only the parts to act on add up. A program's values to apply (ApplyScan)
+// that run() has not taken yet are kept by a next snapshot that applies none: until
+// run() has applied them, the effect does not hold them.
 //
 //   worker/state:  mailbox.publish(snapshot)
 //   run():         if (mailbox.take(out)) ...     (never waits)

@@ -165,21 +165,23 @@ void TessivarPlugin::take_snapshot() {
         // The effect took these values behind the host's ports (a program, a bank, a
         // restored state). The component gets them, and the ports' present values
         // count as seen, so that only a later change of a port overrides them. The
-        // scan positions are left to the effect, which moves them.
+        // scan positions are left to the effect, which moves them, unless the values
+        // are a program's own.
+        const bool scan = (fresh.parts & EngineSnapshot::ApplyScan) != 0;
         for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-            if (i == kParamScanL || i == kParamScanR) continue;
+            if (!scan && (i == kParamScanL || i == kParamScanR)) continue;
             component_.set_parameter(i, fresh.values[i]);
             if (controls_[i] && std::isfinite(*controls_[i])) last_controls_[i] = *controls_[i];
         }
     }
     const std::uint32_t unsent = outgoing_.parts;
     outgoing_ = fresh;
-    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues);
+    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan);
 }
 
 void TessivarPlugin::emit_snapshot() {
     if (!notifying_) return;
-    if ((outgoing_.parts & EngineSnapshot::SendValues) && emit_values(outgoing_.values))
+    if ((outgoing_.parts & EngineSnapshot::SendValues) && emit_values())
         outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendValues);
     if ((outgoing_.parts & EngineSnapshot::SendProgram) && emit_program(outgoing_.program))
         outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendProgram);
@@ -496,8 +498,13 @@ bool TessivarPlugin::emit_path(int channel) {
     return true;
 }
 
-bool TessivarPlugin::emit_values(const float* values) {
+bool TessivarPlugin::emit_values() {
     if (!room_for(sizeof(LV2_Atom_Vector_Body) + kParameterCount * sizeof(float))) return false;
+    // Read here, after the render, rather than taken with the snapshot on the worker:
+    // the component's parameters are what this cycle played (the ports' latest values
+    // and any values a snapshot applied), whatever the effect held when the worker ran.
+    float values[kParameterCount];
+    component_.running_values(values);
     LV2_Atom_Forge_Frame frame;
     begin_object(frame, urids_.tsv_Notify, urids_.tsv_parameterValues);
     lv2_atom_forge_vector(&forge_, sizeof(float), urids_.atom_Float, kParameterCount, values);
@@ -671,16 +678,21 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                 changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
                 if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
                 break;
-            case JobKind::SelectProgram:
-                outcome = component_.select_program(job.header.code);
+            case JobKind::SelectProgram: {
+                // The slot's values go to the component in run(), from where each
+                // render takes them into the effect.
+                float values[kParameterCount];
+                outcome = component_.select_program(job.header.code, values);
                 // Also a slot whose bitmap failed has its values applied.
                 if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
                     current_program_ = job.header.code;
                     changed = 3;
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                     EngineSnapshot::SendProgram);
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
+                                         EngineSnapshot::SendValues | EngineSnapshot::SendProgram,
+                                     values);
                 }
                 break;
+            }
             case JobKind::RenameProgram:
                 outcome = component_.rename_program(job.header.code, text);
                 if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);

@@ -87,7 +87,8 @@ private:
     void emit_monitor(std::uint32_t frames);
     bool emit_message(const char* text);
     bool emit_path(int channel);
-    bool emit_values(const float* values);
+    // tsv:parameterValues with the values the component renders with.
+    bool emit_values();
     bool emit_program(std::int32_t program);
     bool emit_names(const char (&names)[kProgramCount][kProgramNameCapacity]);
     // A new snapshot from the worker or a restore: its values go to the component when

@@ -284,6 +284,32 @@ TEST_F(SmoothDelayReverse, SwitchingModesMovesNoIndex)
     EXPECT_EQ(d.readIndex, (d.writeIndex - 1000) & d.mask);
 }
 
+// Reverse on for a few blocks and off again, in the engine's order (setDelay at the
+// block start, then the switch), with the delay at rest all the time: from the first
+// tick in normal mode the line plays its delay again, not the ring's oldest samples
+// where the last reverse head stopped. Both block lengths: shorter than the segment,
+// and longer (head changes inside the block).
+TEST_F(SmoothDelayReverse, SwitchedBackToNormalTheSettledDelayIsHeardAtOnce)
+{
+    for (const int block : {64, 1500}) {
+        SCOPED_TRACE(block);
+        for (int b = 0; b < 3; ++b) {
+            d.setDelay(1000.0f);
+            d.reverse = true;
+            for (int i = 0; i < block; ++i)
+                step(d, next());
+        }
+        d.setDelay(1000.0f);
+        d.reverse = false;
+        for (int i = 0; i < 3000; ++i) {
+            const float x = next();
+            ASSERT_EQ(step(d, x), x - 1000.0f) << "tick " << i << " after the switch";
+        }
+        EXPECT_EQ(d.currentDelay, 1000.0f);
+        expectIndicesInRange(d);
+    }
+}
+
 TEST(SmoothDelayClear, SilencesStoredSignalAndKeepsTheGlide)
 {
     Delay d(2048.0f);

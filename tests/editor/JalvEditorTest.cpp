@@ -271,11 +271,7 @@ TEST_F(JalvEditorTest, ADroppedPngFileLoadsIntoThePlugin) {
 
 // The program menu: store the current sound into a slot, switch to another slot
 // (the default sound), and back: the plug-in plays the stored sound again.
-// Not in the default run: in about half of the runs the plug-in answers the switch to
-// slot 6 with the values it played before (Delay L 0.4 s rather than slot 6's 0.25 s)
-// and keeps playing them; the editor sends the request and writes what it is sent.
-// Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(JalvEditorTest, DISABLED_ProgramsChosenInTheEditorSwitchThePluginsSound) {
+TEST_F(JalvEditorTest, ProgramsChosenInTheEditorSwitchThePluginsSound) {
     const std::string w = std::to_string(editor_);
     const auto [dx, dy] = inControl(2);   // Delay L
     xdotool({"mousemove", "--window", w, std::to_string(dx), std::to_string(dy), "click", "--repeat", "2", "--delay", "60", "1"});

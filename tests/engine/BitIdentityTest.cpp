@@ -113,7 +113,7 @@ std::vector<Scenario> scenarios() {
          {param(40, kDelayL, at(40.3f, 96000)), param(80, kDelayR, at(14.0f, 96000)),
           param(160, kDelayL, at(16.0f, 96000))}},
         // Reverse playback: one segment shorter than the host block, one longer; switched
-        // off again, the read position continues from the reverse head.
+        // off again, the read position goes back behind the writer.
         {"reverse_44k_b4096", 44100, 4096, 16384,
          loop(0.005f, 0.2f, 15.0f, {{kReverseL, 1.0f}, {kReverseR, 1.0f}}),
          {param(2, kReverseL, 0.0f), param(3, kReverseR, 0.0f)}},
