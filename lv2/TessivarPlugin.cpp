@@ -713,9 +713,12 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                                  : Outcome{false, "Cannot load a factory preset: the effect cannot be reached"};
                 if (outcome.ok) {
                     changed = 3;
-                    // The preset's values as read, not as the effect holds them once a
-                    // render has copied the component's parameters into it again.
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues, values);
+                    // The preset's values as read (its scan positions too, as a host's
+                    // preset sets them), not as the effect holds them once a render has
+                    // copied the component's parameters into it again.
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
+                                         EngineSnapshot::SendValues,
+                                     values);
                 }
                 break;
             }

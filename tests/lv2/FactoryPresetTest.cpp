@@ -214,9 +214,10 @@ bool announced_a_program(const LilvTestHost& host) {
 }
 
 // The editor's Factory Presets menu: the request, by the preset's position in the bank,
-// and the editor's part (the reported values written to the ports) make the plug-in play
-// exactly what a host plays that applied the LV2 preset of that name. The user's slots,
-// their names and the current program stay.
+// makes the plug-in play exactly what a host plays that applied the LV2 preset of that
+// name: on its own (a host without the editor, whose ports keep their values) and with
+// the editor's part (the reported values written to the ports). The user's slots, their
+// names and the current program stay.
 TEST(Lv2FactoryPresets, TheEditorsFactoryPresetRequestPlaysAsThePreset) {
     LilvTestHost lister;
     ASSERT_TRUE(lister.ok());
@@ -229,39 +230,45 @@ TEST(Lv2FactoryPresets, TheEditorsFactoryPresetRequestPlaysAsThePreset) {
         ASSERT_NE(at, programs.end()) << p.label;
         const int index = int(at - programs.begin());
         SCOPED_TRACE(p.label);
-
         LilvTestHost by_preset;
-        LilvTestHost by_request;
-        ASSERT_TRUE(by_preset.ok() && by_request.ok());
+        ASSERT_TRUE(by_preset.ok());
         ASSERT_TRUE(by_preset.load_preset(p.uri));
-        by_request.send_program_rename(index, "Mine");
-        by_request.send_set_int(kTsv + "program", 2);
-        idle(by_request);
-        const std::vector<std::string> names = reported_names(by_request);
-        ASSERT_EQ(names.size(), 16u);
-        EXPECT_EQ(names[std::size_t(index)], "Mine");
-
-        by_request.clear_notifications();
-        const std::size_t jobs = by_request.jobs_scheduled();
-        by_request.send_set_int(kTsv + "factoryPreset", index);
-        float none[1] = {0.0f};
-        by_request.run(none, none, none, none, 0);
-        EXPECT_EQ(by_request.last_run_allocations(), 0u);
-        EXPECT_EQ(by_request.jobs_scheduled(), jobs + 1) << "the preset is not loaded on the worker";
-        idle(by_request);
-        EXPECT_FALSE(by_request.last_png(0).empty() || by_request.last_png(1).empty()) << "the bitmaps were not sent";
-        EXPECT_FALSE(announced_a_program(by_request)) << "the current program changed";
-        const auto messages = by_request.messages();
-        EXPECT_NE(std::find(messages.begin(), messages.end(),
-                            "Loaded factory preset " + std::to_string(index) + " (" + p.label + ")"),
-                  messages.end());
-        ASSERT_TRUE(write_reported_values(by_request)) << "the preset reported no values";
-
         const Stereo a = play(by_preset, in);
-        const Stereo b = play(by_request, in);
-        EXPECT_EQ(first_difference(a, b), a.l.size());
         EXPECT_NE(first_difference(a, in), a.l.size()) << "the effect did nothing";
-        EXPECT_EQ(reported_names(by_request), names);
+
+        for (const bool editor : {false, true}) {
+            SCOPED_TRACE(editor ? "the editor writes the reported values to the ports" : "no editor");
+            LilvTestHost by_request;
+            ASSERT_TRUE(by_request.ok());
+            by_request.send_program_rename(index, "Mine");
+            by_request.send_set_int(kTsv + "program", 2);
+            idle(by_request);
+            const std::vector<std::string> names = reported_names(by_request);
+            ASSERT_EQ(names.size(), 16u);
+            EXPECT_EQ(names[std::size_t(index)], "Mine");
+
+            by_request.clear_notifications();
+            const std::size_t jobs = by_request.jobs_scheduled();
+            by_request.send_set_int(kTsv + "factoryPreset", index);
+            float none[1] = {0.0f};
+            by_request.run(none, none, none, none, 0);
+            EXPECT_EQ(by_request.last_run_allocations(), 0u);
+            EXPECT_EQ(by_request.jobs_scheduled(), jobs + 1) << "the preset is not loaded on the worker";
+            idle(by_request);
+            EXPECT_FALSE(by_request.last_png(0).empty() || by_request.last_png(1).empty()) << "no bitmaps were sent";
+            EXPECT_FALSE(announced_a_program(by_request)) << "the current program changed";
+            const auto messages = by_request.messages();
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                "Loaded factory preset " + std::to_string(index) + " (" + p.label + ")"),
+                      messages.end());
+            if (editor) {
+                ASSERT_TRUE(write_reported_values(by_request)) << "the preset reported no values";
+            }
+
+            const Stereo b = play(by_request, in);
+            EXPECT_EQ(first_difference(a, b), a.l.size());
+            EXPECT_EQ(reported_names(by_request), names);
+        }
     }
 }
 
