@@ -18,6 +18,10 @@ struct EngineSnapshot {
         SendProgram = 4,   // patch:Set tsv:program to the UI and the host
         SendNames = 8,     // tsv:programNames to the UI
         ApplyScan = 16,    // with ApplyValues: the scan positions too (a program's own values)
+        // A restored state: the host's control ports hold what is to play (the host
+        // restores them itself, before or after the state). run() gives every port's
+        // present value to the component; an ApplyValues not taken yet is dropped.
+        FollowPorts = 32,
     };
     std::uint32_t parts = 0;
     std::int32_t program = 0;

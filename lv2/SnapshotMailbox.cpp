@@ -12,7 +12,10 @@ bool SnapshotMailbox::publish(const EngineSnapshot& snapshot) {
         std::uint32_t expected = state_.load(std::memory_order_acquire);
         if (expected == Empty || expected == Ready) {
             if (!state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) continue;
-            const std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
+            std::uint32_t pending = expected == Ready ? snapshot_.parts : 0;
+            // Values applied behind the ports before a restore are not to play after it.
+            if (snapshot.parts & EngineSnapshot::FollowPorts)
+                pending &= ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan);
             if (pending & EngineSnapshot::ApplyScan && !(snapshot.parts & EngineSnapshot::ApplyValues)) {
                 // A program's values still to be applied stay: the effect takes them
                 // only once run() has given them to the component, so the effect's

@@ -4,7 +4,8 @@
 // one, which then carries the parts of both: each snapshot holds the whole current
 // state, so only the parts to act on add up. A program's values to apply (ApplyScan)
 // that run() has not taken yet are kept by a next snapshot that applies none: until
-// run() has applied them, the effect does not hold them.
+// run() has applied them, the effect does not hold them. A restore (FollowPorts)
+// drops values to apply that it finds pending: after a restore the ports play.
 //
 //   worker/state:  mailbox.publish(snapshot)
 //   run():         if (mailbox.take(out)) ...     (never waits)

@@ -161,12 +161,25 @@ void TessivarPlugin::schedule_order_lines() {
 void TessivarPlugin::take_snapshot() {
     EngineSnapshot fresh;
     if (!snapshots_.take(fresh)) return;
+    if (fresh.parts & EngineSnapshot::FollowPorts) {
+        // A restored state: the host restores the control ports itself, and they
+        // hold the values to play, whatever the state's programs held. Every port's
+        // present value goes to the component, changed or not (a program selected
+        // earlier may have left the component elsewhere). The scan positions follow
+        // their ports only on a change, as always: the effect moves them.
+        for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+            if (i == kParamScanL || i == kParamScanR) continue;
+            if (!controls_[i] || !std::isfinite(*controls_[i])) continue;
+            last_controls_[i] = *controls_[i];
+            component_.set_parameter(i, last_controls_[i]);
+        }
+    }
     if (fresh.parts & EngineSnapshot::ApplyValues) {
-        // The effect took these values behind the host's ports (a program, a bank, a
-        // restored state). The component gets them, and the ports' present values
-        // count as seen, so that only a later change of a port overrides them. The
-        // scan positions are left to the effect, which moves them, unless the values
-        // are a program's own.
+        // The effect took these values behind the host's ports (a program, a bank
+        // import; after a restore, if the program came later). The component gets
+        // them, and the ports' present values count as seen, so that only a later
+        // change of a port overrides them. The scan positions are left to the effect,
+        // which moves them, unless the values are a program's own.
         const bool scan = (fresh.parts & EngineSnapshot::ApplyScan) != 0;
         for (std::uint32_t i = 0; i < kParameterCount; ++i) {
             if (!scan && (i == kParamScanL || i == kParamScanR)) continue;
@@ -176,7 +189,8 @@ void TessivarPlugin::take_snapshot() {
     }
     const std::uint32_t unsent = outgoing_.parts;
     outgoing_ = fresh;
-    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan);
+    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
+                                                              EngineSnapshot::FollowPorts);
 }
 
 void TessivarPlugin::emit_snapshot() {
@@ -816,12 +830,16 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
     };
 
     std::string text;
-    std::uint32_t parts = 0;
+    // The host restores the control ports itself (before or after this call), and
+    // they are what plays: the bank's slot 0 is not applied over them. Nor are the
+    // values sent to the UI, which would write them to the ports: the host tells it
+    // its ports' values.
+    std::uint32_t parts = EngineSnapshot::FollowPorts;
     int found = text_of(urids_.tsv_bank, text);
     if (found == 1) {
         const Outcome outcome = component_.load_bank_text(text);
         if (!outcome.ok) note_problem(outcome.message);
-        else parts |= EngineSnapshot::ApplyValues | EngineSnapshot::SendValues | EngineSnapshot::SendNames;
+        else parts |= EngineSnapshot::SendNames;
     } else if (found < 0) {
         note_problem("The saved programs are not readable; the programs were kept.");
     }
@@ -851,7 +869,7 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         }
     }
     prepare_pngs(3, nullptr);
-    if (parts) publish_snapshot(parts);
+    publish_snapshot(parts);
     if (!problems.empty()) {
         log_.error(problems.c_str());
         post_restore_notice(problems);

@@ -579,10 +579,11 @@ std::string LilvTestHost::save_state_string(const std::string& dir) {
     return out;
 }
 
-bool LilvTestHost::restore_state_string(const std::string& text) {
+bool LilvTestHost::restore_state_string(const std::string& text, bool with_ports) {
     LilvState* state = lilv_state_new_from_string(world_, urid_map_.map_feature(), text.c_str());
     if (!state) return false;
-    lilv_state_restore(state, instance_, &LilvTestHost::set_port_value, this, 0, features_.data());
+    lilv_state_restore(state, instance_, with_ports ? &LilvTestHost::set_port_value : nullptr, this, 0,
+                       features_.data());
     lilv_state_free(state);
     return true;
 }

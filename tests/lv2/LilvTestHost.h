@@ -123,7 +123,9 @@ public:
 
     // State through lilv (as a host saves it into a session) ...
     std::string save_state_string(const std::string& dir);
-    bool restore_state_string(const std::string& text);
+    // with_ports false: the plug-in's state only; the caller sets the port values,
+    // as hosts do that restore the ports apart from the state.
+    bool restore_state_string(const std::string& text, bool with_ports = true);
     // ... and through the plug-in's interface with a host-made retrieve function.
     const LV2_State_Interface* state_interface() const;
     LV2_Handle handle() const;

@@ -474,9 +474,20 @@ TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
     ScratchDir dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     write_png(dir.file("b.png"), 128, 64, [](int x, int y) { return static_cast<std::uint32_t>(x * 0x020000 + y * 0x000400); });
+    // The controls of the session. Its bank's slot 0 holds them too: importing the
+    // bank then leaves the effect where the ports are, as the editor would (it
+    // writes the values it is sent to the ports), and the saved ports are what plays.
+    const auto set_session_controls = [](LilvTestHost& host) {
+        host.set_control("feedback_ll", 0.6f);
+        host.set_control("feedback_rl", 0.3f);
+        host.set_control("filter_order", 31.0f);
+        host.set_control("sat_l", 0.4f);
+    };
     // A bank whose slot 3 differs from the fresh slots.
     {
         LilvTestHost exporter;
+        set_session_controls(exporter);
+        exporter.run_silence(64);
         exporter.send_set_path(kTsv + "bankExport", dir.file("fresh.xml"));
         exporter.settle();
     }
@@ -491,10 +502,7 @@ TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
     // The controls are set before the first run, as a restore sets them: the tiny
     // values that circulate in the feedback loops then share their history.
     LilvTestHost saved;
-    saved.set_control("feedback_ll", 0.6f);
-    saved.set_control("feedback_rl", 0.3f);
-    saved.set_control("filter_order", 31.0f);
-    saved.set_control("sat_l", 0.4f);
+    set_session_controls(saved);
     saved.send_set_path(kTsv + "bankImport", dir.file("bank.xml"));
     saved.settle();
     load_bitmap(saved, 0, dir.file("a.png"));

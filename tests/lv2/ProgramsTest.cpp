@@ -111,6 +111,16 @@ std::string write_bank(const ScratchDir& dir) {
     return path;
 }
 
+// Writes the values of the last tsv:parameterValues to the control ports, as the
+// editor does: the host's ports then hold what plays.
+void follow_values(LilvTestHost& host) {
+    const Notification* n = last_of(host, "parameterValues");
+    ASSERT_NE(n, nullptr);
+    const std::vector<float> values = values_of(*n);
+    ASSERT_EQ(values.size(), 55u);
+    for (std::uint32_t i = 0; i < values.size(); ++i) host.control(i) = values[i];
+}
+
 void import(LilvTestHost& host, const std::string& bank) {
     host.send_set_path(kTsv + "bankImport", bank);
     host.settle();
@@ -242,6 +252,7 @@ TEST(Lv2ProgramState, ARestoredSessionPlaysTheSameProgramWithTheSameNames) {
     saved.send_set_int(kTsv + "program", 3);
     saved.send_program_rename(9, "Nine");
     saved.settle();
+    follow_values(saved);
     const std::string session = saved.save_state_string(dir.path().string());
     ASSERT_FALSE(session.empty());
     // An unchanged session saves the same bytes again: no time stamps in the state.
@@ -310,6 +321,7 @@ TEST(Lv2ProgramState, ProgramNumberAloneOrMissing) {
     import(host, write_bank(dir));
     host.send_set_int(kTsv + "program", 3);
     host.settle();
+    follow_values(host);
 
     FakeState empty{&host, {}};
     EXPECT_EQ(empty.restore(), LV2_STATE_SUCCESS);
