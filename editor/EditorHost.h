@@ -29,6 +29,9 @@ public:
     virtual void selectProgram(int slot) = 0;
     virtual void renameProgram(int slot, const std::string& name) = 0;
     virtual void storeProgram(int slot) = 0;
+    // Makes factory preset number index (its position in the factory bank) the live
+    // sound; the program slots stay.
+    virtual void loadFactoryPreset(int index) = 0;
 };
 
 }  // namespace tsv::editor

@@ -300,8 +300,20 @@ std::unique_ptr<ui::Menu> TessivarEditor::programMenu() {
         item->setTarget(this);
     }
     menu->setSubmenuForItem(std::move(slots), store);
+    if (!factoryPresetNames_.empty()) {
+        ui::MenuItem* factory = menu->addItemWithTitle("Factory Presets", "", "");
+        auto presets = std::make_unique<ui::Menu>("FactoryMenu");
+        for (std::size_t i = 0; i < factoryPresetNames_.size(); ++i) {
+            ui::MenuItem* item = presets->addItemWithTitle(factoryPresetNames_[i], "factoryPresetChosen:", "");
+            item->setTag(static_cast<int>(i));
+            item->setTarget(this);
+        }
+        menu->setSubmenuForItem(std::move(presets), factory);
+    }
     return menu;
 }
+
+void TessivarEditor::setFactoryPresetNames(std::vector<std::string> names) { factoryPresetNames_ = std::move(names); }
 
 void TessivarEditor::setDefaultImageFolder(const std::string& folder) {
     defaults_.clear();
@@ -465,6 +477,16 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
             host_.storeProgram(item->tag());
             showMessage("Stored the current sound into program " + std::to_string(item->tag()) + ".");
         }
+        return true;
+    }
+    if (action == "factoryPresetChosen:") {
+        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+        if (item == nullptr || item->tag() < 0 || static_cast<std::size_t>(item->tag()) >= factoryPresetNames_.size())
+            return true;
+        // The plug-in answers with the values, which are written to the ports, and
+        // the bitmaps; the current program slot stays.
+        host_.loadFactoryPreset(item->tag());
+        showMessage("Loading the factory preset " + factoryPresetNames_[static_cast<std::size_t>(item->tag())] + "...");
         return true;
     }
     if (action == "programRename:") {

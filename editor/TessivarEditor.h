@@ -65,6 +65,9 @@ public:
     // The folder with the default images (default_<n>.png): the bitmap menu offers
     // them, with thumbnails.
     void setDefaultImageFolder(const std::string& folder);
+    // The factory presets in bank order: the program menu offers them in a submenu
+    // "Factory Presets" (none without names).
+    void setFactoryPresetNames(std::vector<std::string> names);
 
     // From the plug-in.
     void parameterChanged(int index, float value);
@@ -158,6 +161,7 @@ private:
     int entryIndex_ = -1;   // the parameter typed into, -2 for the program name
     int currentProgram_ = 0;
     std::vector<std::string> programNames_;
+    std::vector<std::string> factoryPresetNames_;
     struct DefaultImage {
         int number;
         std::string path;

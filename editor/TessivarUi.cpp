@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "editor/FactoryPresetNames.h"
 #include "editor/FilterPanel.h"
 #include "editor/NSAboutPanelController.h"
 #include "editor/TessivarEditor.h"
@@ -133,6 +134,7 @@ void TessivarUi::open(unsigned long parent, double scale) {
     about_ = std::make_unique<NSAboutPanelController>(options, connection_.get(), clock_);
     editor_ = std::make_unique<TessivarEditor>(*window_, *this, chooser_, [this]() { about_->showWindow(); });
     editor_->setDefaultImageFolder(bundlePath_);
+    editor_->setFactoryPresetNames(FactoryPresetNames::inBundle(bundlePath_));
     if (!topLevel_) window_->show();
 }
 
@@ -222,6 +224,8 @@ void TessivarUi::sendPatchSetInt(LV2_URID property, int value) {
 void TessivarUi::selectProgram(int slot) { sendPatchSetInt(urids_.tsv_program, slot); }
 
 void TessivarUi::storeProgram(int slot) { sendPatchSetInt(urids_.tsv_programStore, slot); }
+
+void TessivarUi::loadFactoryPreset(int index) { sendPatchSetInt(urids_.tsv_factoryPreset, index); }
 
 void TessivarUi::renameProgram(int slot, const std::string& name) {
     std::vector<std::uint8_t> buffer(name.size() + 256);

@@ -64,6 +64,7 @@ public:
     void selectProgram(int slot) override;
     void renameProgram(int slot, const std::string& name) override;
     void storeProgram(int slot) override;
+    void loadFactoryPreset(int index) override;
 
 private:
     TessivarUi(std::string bundlePath, LV2UI_Write_Function write, LV2UI_Controller controller,

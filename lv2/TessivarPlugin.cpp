@@ -13,6 +13,7 @@
 #include "dsp/OrderChangeLog.h"
 #include "engine/EffectTessivar.h"
 #include "engine/SampleRateRange.h"
+#include "lv2/FactoryPresetJob.h"
 #include "lv2/JobFiles.h"
 
 namespace tsv::lv2 {
@@ -79,7 +80,8 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
 }
 
 TessivarPlugin::TessivarPlugin(double sample_rate, const char* bundle_path, std::uint32_t max_block)
-    : component_(bundle_path, sample_rate, max_block), monitor_(sample_rate), png_{PngMailbox(kPngCapacity), PngMailbox(kPngCapacity)} {
+    : component_(bundle_path, sample_rate, max_block), monitor_(sample_rate), png_{PngMailbox(kPngCapacity), PngMailbox(kPngCapacity)},
+      bundle_dir_(bundle_path ? bundle_path : "") {
     transport_.set_sample_rate(sample_rate);
     for (std::uint32_t i = 0; i < kParameterCount; ++i) last_controls_[i] = component_.parameter(i);
 }
@@ -314,6 +316,15 @@ void TessivarPlugin::handle_set(const LV2_Atom_Object* object) {
         }
         schedule(key == urids_.tsv_program ? JobKind::SelectProgram : JobKind::StoreProgram, 0,
                  static_cast<int>(slot), nullptr, 0);
+        return;
+    }
+    if (key == urids_.tsv_factoryPreset) {
+        std::int64_t index = -1;
+        if (!int_of(value, index) || index < 0 || index >= static_cast<std::int64_t>(kProgramCount)) {
+            report("Ignored a factory preset request whose value is not a preset number from 0 to 15.");
+            return;
+        }
+        schedule(JobKind::LoadFactoryPreset, 0, static_cast<int>(index), nullptr, 0);
         return;
     }
     if (key == urids_.tsv_programRename) {
@@ -645,7 +656,9 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
     const int channel = job.header.channel;
     const std::string text(job.text);
     std::string data;
-    Outcome outcome = JobFiles::read_input(job, data);
+    FactoryPresetJob factory;
+    Outcome outcome = job.header.kind == JobKind::LoadFactoryPreset ? factory.read(bundle_dir_, job.header.code)
+                                                                    : JobFiles::read_input(job, data);
     if (outcome.ok) {
         std::lock_guard<std::mutex> lock(control_mutex_);
         std::uint32_t changed = 0;
@@ -705,6 +718,24 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                     publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
                 }
                 break;
+            case JobKind::LoadFactoryPreset: {
+                // As a program selection, but from the factory bank; the program slots
+                // and the current program stay.
+                float values[kParameterCount];
+                vx::EffectTessivar* const effect = component_.live_engine();
+                outcome = effect ? factory.apply(*effect, values)
+                                 : Outcome{false, "Cannot load a factory preset: the effect cannot be reached"};
+                if (outcome.ok) {
+                    changed = 3;
+                    // The preset's values as read (its scan positions too, as a host's
+                    // preset sets them), not as the effect holds them once a render has
+                    // copied the component's parameters into it again.
+                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
+                                         EngineSnapshot::SendValues,
+                                     values);
+                }
+                break;
+            }
             case JobKind::Log:
             case JobKind::WriteLog:
                 return;

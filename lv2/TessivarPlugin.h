@@ -162,6 +162,9 @@ private:
     // the worker before it writes them.
     std::atomic<bool> order_lines_scheduled_{false};
 
+    // The bundle folder, where the factory bank is.
+    std::string bundle_dir_;
+
     std::mutex control_mutex_;
 };
 

@@ -65,6 +65,7 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_programNames = own("programNames");
     tsv_programRename = own("programRename");
     tsv_programStore = own("programStore");
+    tsv_factoryPreset = own("factoryPreset");
     ui_scaleFactor = m(LV2_UI__scaleFactor);
     tsv_monitor = own("monitor");
     tsv_filterState = own("filterState");

@@ -54,6 +54,7 @@ struct Urids {
     LV2_URID tsv_programNames = 0;
     LV2_URID tsv_programRename = 0;
     LV2_URID tsv_programStore = 0;
+    LV2_URID tsv_factoryPreset = 0;   // from the UI: a factory preset (atom:Int) becomes the live sound
     LV2_URID ui_scaleFactor = 0;          // the editor's option (ui:scaleFactor)
     LV2_URID tsv_monitor = 0;         // from the UI: it listens to the two below (or stops)
     LV2_URID tsv_filterState = 0;     // the loop filters' current coefficients

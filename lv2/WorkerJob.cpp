@@ -6,7 +6,7 @@ namespace tsv::lv2 {
 namespace {
 
 bool known_kind(std::uint32_t kind) {
-    return kind >= static_cast<std::uint32_t>(JobKind::LoadBitmap) && kind <= static_cast<std::uint32_t>(JobKind::WriteLog);
+    return kind >= static_cast<std::uint32_t>(JobKind::LoadBitmap) && kind <= static_cast<std::uint32_t>(JobKind::LoadFactoryPreset);
 }
 
 }  // namespace

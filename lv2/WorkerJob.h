@@ -23,6 +23,7 @@ enum class JobKind : std::uint32_t {
     RenameProgram = 9,    // code: slot, text: the new name
     StoreProgram = 10,    // code: slot that receives the live sound
     WriteLog = 11,        // the recorded order-change lines, for the host's log
+    LoadFactoryPreset = 12,  // code: position in the bundle's factory bank, made the live sound
 };
 
 struct JobHeader {

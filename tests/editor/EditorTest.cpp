@@ -3,9 +3,12 @@
 // without echo, imported values, file requests, and the parameter table.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
+#include "editor/FactoryPresetNames.h"
 #include "editor/ParameterTable.h"
 #include "editor/ParameterToggle.h"
 #include "editor/PopUpButton.h"
@@ -14,6 +17,7 @@
 #include "editor/ValueEntryField.h"
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "presets/PresetManager.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/Button.h"
@@ -436,6 +440,50 @@ TEST_F(EditorFixture, ProgramMenuSelectsStoresAndRenames) {
     EXPECT_EQ(host.requests, (std::vector<std::string>{"program 3", "store 7", "rename 3 Glass"}));
     EXPECT_EQ(editor.programButton()->title(), "3: Glass");
     EXPECT_TRUE(host.writes.empty());
+}
+
+// The names the menu offers are those of the bundle's factory bank, position by
+// position (the plug-in loads a preset by its position there); choosing one asks for
+// it and nothing else: no slot changes, no port is written by the editor itself.
+TEST_F(EditorFixture, FactoryPresetsSubmenuListsTheBankAndRequestsOne) {
+    const std::string bundle = TSV_LV2_BUNDLE_DIR;
+    vx::PresetManager bank;
+    std::ifstream file(bundle + "/factory.xml", std::ios::binary);
+    ASSERT_TRUE(file) << "the bundle has no factory bank";
+    bank.parse_text(std::string(std::istreambuf_iterator<char>(file), {}));
+    bank.clear();
+    bank.build_from_xml();
+    std::vector<std::string> inBank;
+    for (const auto& preset : bank.banks.at(0)->presets) inBank.push_back(preset->name);
+    ASSERT_EQ(inBank.size(), 16u);
+
+    editor.setFactoryPresetNames(FactoryPresetNames::inBundle(bundle));
+    editor.programChanged(4);
+    const ui::Rect f = editor.programButton()->frame();
+    window.renderImage();
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    ASSERT_NE(window.contextMenu(), nullptr);
+    ui::MenuItem* item = window.contextMenu()->itemWithTitle("Factory Presets");
+    ASSERT_NE(item, nullptr);
+    ui::Menu* presets = item->submenu();
+    ASSERT_NE(presets, nullptr);
+    std::vector<std::string> listed;
+    for (int i = 0; i < presets->numberOfItems(); ++i) listed.push_back(presets->itemAtIndex(i)->title());
+    EXPECT_EQ(listed, inBank);
+
+    window.performMenuItem(presets->itemAtIndex(9));
+    EXPECT_EQ(host.requests, (std::vector<std::string>{"factory 9"}));
+    EXPECT_TRUE(host.writes.empty());
+    EXPECT_EQ(editor.currentProgram(), 4);
+    EXPECT_NE(editor.messageLabel()->text().find(inBank[9]), std::string::npos);
+
+    // A bundle without the factory bank: no such submenu.
+    test::ScratchFolder empty;
+    editor.setFactoryPresetNames(FactoryPresetNames::inBundle(empty.path()));
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    ASSERT_NE(window.contextMenu(), nullptr);
+    EXPECT_EQ(window.contextMenu()->itemWithTitle("Factory Presets"), nullptr);
+    EXPECT_EQ(window.contextMenu()->numberOfItems(), 18);
 }
 
 TEST_F(EditorFixture, DroppedPngFilesLoadIntoTheBitmapUnderThePointer) {

@@ -29,6 +29,7 @@ public:
         requests.push_back("rename " + std::to_string(slot) + " " + name);
     }
     void storeProgram(int slot) override { requests.push_back("store " + std::to_string(slot)); }
+    void loadFactoryPreset(int index) override { requests.push_back("factory " + std::to_string(index)); }
 
     std::vector<Write> writes;
     std::vector<std::string> requests;

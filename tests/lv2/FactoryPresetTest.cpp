@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <lv2/atom/util.h>
+
 #include "factory/FactoryPrograms.h"
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
@@ -177,6 +179,125 @@ TEST(Lv2FactoryPresets, EveryProgramOfTheImportedBankPlaysAsItsPreset) {
         const Stereo b = play(by_bank, in);
         EXPECT_EQ(first_difference(a, b), a.l.size());
         EXPECT_NE(first_difference(a, in), a.l.size()) << "the effect did nothing";
+    }
+}
+
+}  // namespace
+}  // namespace tsv::test
+
+namespace tsv::test {
+namespace {
+
+const std::string kTsv = "urn:vellacor:tessivar#";
+
+std::vector<std::string> reported_names(LilvTestHost& host) {
+    host.clear_notifications();
+    host.send_get_property(kTsv + "programNames");
+    idle(host);
+    std::vector<std::string> names;
+    for (const auto& n : host.notifications()) {
+        if (n.property != kTsv + "programNames") continue;
+        names.clear();
+        for (std::size_t at = 0; at + sizeof(LV2_Atom) <= n.value.size();) {
+            const auto* atom = reinterpret_cast<const LV2_Atom*>(n.value.data() + at);
+            names.emplace_back(reinterpret_cast<const char*>(atom + 1));
+            at += lv2_atom_pad_size(sizeof(LV2_Atom) + atom->size);
+        }
+    }
+    return names;
+}
+
+bool announced_a_program(const LilvTestHost& host) {
+    for (const auto& n : host.notifications())
+        if (n.property == kTsv + "program") return true;
+    return false;
+}
+
+// The editor's Factory Presets menu: the request, by the preset's position in the bank,
+// makes the plug-in play exactly what a host plays that applied the LV2 preset of that
+// name: on its own (a host without the editor, whose ports keep their values) and with
+// the editor's part (the reported values written to the ports). The user's slots, their
+// names and the current program stay.
+TEST(Lv2FactoryPresets, TheEditorsFactoryPresetRequestPlaysAsThePreset) {
+    LilvTestHost lister;
+    ASSERT_TRUE(lister.ok());
+    const auto& programs = factory::FactoryPrograms::all();  // in bank order
+    const Stereo in = input();
+    const auto presets = lister.presets();
+    ASSERT_EQ(presets.size(), 16u);
+    for (const auto& p : presets) {
+        const auto at = std::find_if(programs.begin(), programs.end(), [&](const auto& f) { return f.name == p.label; });
+        ASSERT_NE(at, programs.end()) << p.label;
+        const int index = int(at - programs.begin());
+        SCOPED_TRACE(p.label);
+        LilvTestHost by_preset;
+        ASSERT_TRUE(by_preset.ok());
+        ASSERT_TRUE(by_preset.load_preset(p.uri));
+        const Stereo a = play(by_preset, in);
+        EXPECT_NE(first_difference(a, in), a.l.size()) << "the effect did nothing";
+
+        for (const bool editor : {false, true}) {
+            SCOPED_TRACE(editor ? "the editor writes the reported values to the ports" : "no editor");
+            LilvTestHost by_request;
+            ASSERT_TRUE(by_request.ok());
+            by_request.send_program_rename(index, "Mine");
+            by_request.send_set_int(kTsv + "program", 2);
+            idle(by_request);
+            const std::vector<std::string> names = reported_names(by_request);
+            ASSERT_EQ(names.size(), 16u);
+            EXPECT_EQ(names[std::size_t(index)], "Mine");
+
+            by_request.clear_notifications();
+            const std::size_t jobs = by_request.jobs_scheduled();
+            by_request.send_set_int(kTsv + "factoryPreset", index);
+            float none[1] = {0.0f};
+            by_request.run(none, none, none, none, 0);
+            EXPECT_EQ(by_request.last_run_allocations(), 0u);
+            EXPECT_EQ(by_request.jobs_scheduled(), jobs + 1) << "the preset is not loaded on the worker";
+            idle(by_request);
+            EXPECT_FALSE(by_request.last_png(0).empty() || by_request.last_png(1).empty()) << "no bitmaps were sent";
+            EXPECT_FALSE(announced_a_program(by_request)) << "the current program changed";
+            const auto messages = by_request.messages();
+            EXPECT_NE(std::find(messages.begin(), messages.end(),
+                                "Loaded factory preset " + std::to_string(index) + " (" + p.label + ")"),
+                      messages.end());
+            if (editor) {
+                ASSERT_TRUE(write_reported_values(by_request)) << "the preset reported no values";
+            }
+
+            const Stereo b = play(by_request, in);
+            EXPECT_EQ(first_difference(a, b), a.l.size());
+            EXPECT_EQ(reported_names(by_request), names);
+        }
+    }
+}
+
+// Requests that cannot be carried out say why and leave the sound and the slots.
+TEST(Lv2FactoryPresets, BadFactoryPresetRequestsAreRefusedAloud) {
+    struct Case {
+        const char* what;
+        void (*send)(LilvTestHost&);
+    };
+    const Case cases[] = {
+        {"preset 16", [](LilvTestHost& h) { h.send_set_int(kTsv + "factoryPreset", 16); }},
+        {"preset -1", [](LilvTestHost& h) { h.send_set_int(kTsv + "factoryPreset", -1); }},
+        {"a path for a number", [](LilvTestHost& h) { h.send_set_path(kTsv + "factoryPreset", "/tmp/x"); }},
+    };
+    for (const auto& c : cases) {
+        LilvTestHost host;
+        ASSERT_TRUE(host.ok());
+        host.set_control("mix", 0.8f);
+        idle(host);
+        const std::vector<std::string> names = reported_names(host);
+        host.clear_notifications();
+        c.send(host);
+        idle(host);
+        const auto messages = host.messages();
+        ASSERT_EQ(messages.size(), 1u) << c.what;
+        EXPECT_NE(messages[0].find("factory preset"), std::string::npos) << messages[0];
+        for (const auto& n : host.notifications())
+            EXPECT_NE(n.property, kTsv + "parameterValues") << c.what << ": the sound changed";
+        EXPECT_EQ(reported_names(host), names) << c.what;
     }
 }
 

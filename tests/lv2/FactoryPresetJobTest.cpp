@@ -1,0 +1,138 @@
+// The worker's part of a factory preset request: what it refuses before it changes
+// anything (a bank that is missing, not a regular file, not a bank, too short, or with a
+// bitmap that does not load), and what a load changes on the effect: the live slot's
+// values and bitmaps only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/EffectTessivar.h"
+#include "lv2/FactoryPresetJob.h"
+#include "platform/bundle/BundleRegistry.h"
+#include "presets/PresetExchange.h"
+
+namespace tsv::lv2 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bundle_bank() {
+    std::ifstream file(std::string(TSV_LV2_BUNDLE_DIR) + "/factory.xml", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// An effect as the plug-in opens it: the bundle registered for the default images.
+std::unique_ptr<vx::EffectTessivar> effect() {
+    REGISTER_BUNDLE(TSV_LV2_BUNDLE_DIR);
+    auto fx = std::make_unique<vx::EffectTessivar>();
+    fx->set_sample_rate(48000);
+    fx->init(2);
+    return fx;
+}
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (fs::temp_directory_path() / "tsv-factory-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+    void write_bank(const std::string& text) const { std::ofstream(path_ + "/factory.xml", std::ios::binary) << text; }
+
+private:
+    std::string path_;
+};
+
+TEST(FactoryPresetJob, RefusesWhatItCannotLoadWholeWithAReason) {
+    const std::string bank = bundle_bank();
+    ASSERT_GT(bank.size(), 1000u) << "the bundle has no factory bank";
+    // The first preset's left bitmap made unreadable (valid base64, no PNG).
+    std::string bad_bitmap = bank;
+    const std::string key = "id=\"Bitmap L\" base64=\"";
+    const std::size_t at = bad_bitmap.find(key);
+    ASSERT_NE(at, std::string::npos);
+    bad_bitmap.replace(at + key.size(), 8, "QUJDREVG");
+
+    struct Case {
+        const char* what;
+        void (*prepare)(const Folder&, const std::string& bank, const std::string& bad);
+        int index;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no bank", [](const Folder&, const std::string&, const std::string&) {}, 0, "factory bank"},
+        {"a FIFO", [](const Folder& f, const std::string&, const std::string&) {
+             mkfifo((f.path() + "/factory.xml").c_str(), 0600);
+         }, 0, "FIFO"},
+        {"a folder", [](const Folder& f, const std::string&, const std::string&) {
+             fs::create_directory(f.path() + "/factory.xml");
+         }, 0, "folder"},
+        {"not a bank", [](const Folder& f, const std::string&, const std::string&) { f.write_bank("<nothing"); },
+         0, "not a preset bank"},
+        {"past the last preset", [](const Folder& f, const std::string& b, const std::string&) { f.write_bank(b); },
+         16, "holds 16 presets"},
+        {"a bitmap that does not load", [](const Folder& f, const std::string&, const std::string& bad) {
+             f.write_bank(bad);
+         }, 0, "not a readable image"},
+    };
+    for (const Case& c : cases) {
+        Folder folder;
+        c.prepare(folder, bank, bad_bitmap);
+        FactoryPresetJob job;
+        const Outcome outcome = job.read(folder.path(), c.index);
+        EXPECT_FALSE(outcome.ok) << c.what;
+        EXPECT_NE(outcome.message.find(c.says), std::string::npos) << c.what << ": " << outcome.message;
+        float values[kParameterCount];
+        EXPECT_FALSE(job.apply(*effect(), values).ok) << c.what << ": applied what was not read";
+    }
+}
+
+TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
+    Folder folder;
+    folder.write_bank(bundle_bank());
+    const auto owned = effect();
+    vx::EffectTessivar& fx = *owned;
+    for (int slot = 1; slot < vx::EffectTessivar::program_count; ++slot) {
+        fx.program(slot).set_name(("Mine " + std::to_string(slot)).c_str());
+        fx.program(slot).values[2] = 0.1f * slot;
+    }
+    const std::string left_before = fx.program(0).get_b64BitmapString(true);
+
+    FactoryPresetJob job;
+    ASSERT_TRUE(job.read(folder.path(), 3).ok);
+    float values[kParameterCount];
+    const Outcome outcome = job.apply(fx, values);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    EXPECT_NE(outcome.message.find("factory preset 3"), std::string::npos) << outcome.message;
+
+    // Preset 3 of the same bank imported the way a bank is: the sound to expect.
+    const auto owned_reference = effect();
+    vx::EffectTessivar& reference = *owned_reference;
+    vx::PresetExchange(reference).import_from_text(bundle_bank());
+    for (int p = 0; p < static_cast<int>(kParameterCount); ++p) {
+        EXPECT_EQ(values[p], float(reference.program(3).values[p])) << p;
+        EXPECT_EQ(fx.get_parameter(p), values[p]) << p;
+    }
+    for (bool left : {true, false})
+        EXPECT_EQ(fx.program(0).get_b64BitmapString(left), reference.program(3).get_b64BitmapString(left));
+    EXPECT_NE(fx.program(0).get_b64BitmapString(true), left_before);
+    EXPECT_STREQ(fx.program(0).name, "Default");
+    for (int slot = 1; slot < vx::EffectTessivar::program_count; ++slot) {
+        EXPECT_EQ(std::string(fx.program(slot).name), "Mine " + std::to_string(slot));
+        EXPECT_FLOAT_EQ(fx.program(slot).values[2], 0.1f * slot);
+    }
+}
+
+}  // namespace
+}  // namespace tsv::lv2
