@@ -30,6 +30,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/JackProbe.h"
+#include "tests/editor/PopupWindows.h"
 #include "tests/editor/RecordingHost.h"
 #include "tests/editor/ScratchFolder.h"
 #include "tests/editor/XdndSource.h"
@@ -171,20 +172,7 @@ protected:
         return editor;
     }
     // The viewable override-redirect windows: the pop-up windows of an open menu.
-    static std::vector<XWindowAttributes> popups() {
-        std::vector<XWindowAttributes> found;
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display_, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-                found.push_back(a);
-        }
-        if (children) XFree(children);
-        return found;
-    }
+    static std::vector<XWindowAttributes> popups() { return test::popupWindows(display_); }
     static std::uint32_t pixel(int x, int y) {
         XImage* image = XGetImage(display_, editor_, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) return 0;

@@ -32,6 +32,7 @@
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
+#include "tests/editor/PopupWindows.h"
 #include "tests/editor/RecordingHost.h"
 #include "tests/editor/ScratchFolder.h"
 #include "tests/editor/UiModuleHarness.h"
@@ -378,20 +379,7 @@ TEST_F(Lv2UiTest, ContextMenuSendsTheBitmapOperation) {
     const std::string window = std::to_string(parent_);
     xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "3"});
     // The menu's pop-up windows are the viewable override-redirect windows on the root.
-    auto popups = [&] {
-        std::vector<XWindowAttributes> found;
-        ::Window root = 0, parent = 0;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (XGetWindowAttributes(display_, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
-                found.push_back(a);
-        }
-        if (children) XFree(children);
-        return found;
-    };
+    auto popups = [&] { return test::popupWindows(display_); };
     ASSERT_TRUE(runUntil([&] { return popups().size() == 1; }));
     const XWindowAttributes menu = popups()[0];
     // "Geometry" is the second item (20 points each, 4 points of margin at the top).
