@@ -82,10 +82,7 @@ protected:
     void sendVector(const std::string& property, const std::vector<float>& values) {
         std::vector<std::uint8_t> buffer(values.size() * sizeof(float) + 256);
         LV2_Atom_Forge forge;
-        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
-                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
-                         }};
-        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_init(&forge, harness_->uridMap());
         lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
         LV2_Atom_Forge_Frame frame;
         auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(kTsv + "Notify")));
@@ -187,10 +184,7 @@ TEST_F(FilterPictureUiTest, VectorsWithoutTheirHeaderAreIgnored) {
         for (std::uint32_t size : {0u, 4u}) {
             std::vector<std::uint8_t> buffer(256);
             LV2_Atom_Forge forge;
-            LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
-                                 return static_cast<test::UiModuleHarness*>(h)->map(uri);
-                             }};
-            lv2_atom_forge_init(&forge, &map);
+            lv2_atom_forge_init(&forge, harness_->uridMap());
             lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
             LV2_Atom_Forge_Frame frame;
             auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(kTsv + "Notify")));

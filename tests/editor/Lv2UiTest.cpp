@@ -177,10 +177,7 @@ protected:
     void sendBitmap(int channel, const std::vector<std::uint8_t>& png) {
         std::vector<std::uint8_t> buffer(png.size() + 256);
         LV2_Atom_Forge forge;
-        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
-                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
-                         }};
-        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_init(&forge, harness_->uridMap());
         lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
         LV2_Atom_Forge_Frame frame;
         auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(LV2_PATCH__Set)));
@@ -199,10 +196,7 @@ protected:
     void sendFloats(const std::string& property, const std::vector<float>& values) {
         std::vector<std::uint8_t> buffer(values.size() * sizeof(float) + 256);
         LV2_Atom_Forge forge;
-        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
-                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
-                         }};
-        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_init(&forge, harness_->uridMap());
         lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
         LV2_Atom_Forge_Frame frame;
         auto* msg = reinterpret_cast<LV2_Atom*>(
@@ -302,10 +296,7 @@ TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
         for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.01f * static_cast<float>(i);
         std::vector<std::uint8_t> buffer(1024);
         LV2_Atom_Forge forge;
-        LV2_URID_Map map{harness_.get(), [](LV2_URID_Map_Handle h, const char* uri) {
-                             return static_cast<test::UiModuleHarness*>(h)->map(uri);
-                         }};
-        lv2_atom_forge_init(&forge, &map);
+        lv2_atom_forge_init(&forge, harness_->uridMap());
         lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
         LV2_Atom_Forge_Frame frame;
         auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map(otype)));

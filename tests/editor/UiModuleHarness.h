@@ -38,6 +38,8 @@ public:
     void portEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
 
     LV2_URID map(const std::string& uri);
+    // The urid:map the UI is given, for a test's own atom forge.
+    LV2_URID_Map* uridMap() { return &map_; }
     unsigned long widget() const { return widget_; }
     int resizedWidth() const { return resizedWidth_; }
     int resizedHeight() const { return resizedHeight_; }
