@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "editor/TessivarEditor.h"
+#include "tests/editor/UiModuleFixture.h"
 #include "tests/editor/UiModuleHarness.h"
 #include "tests/editor/XvfbServer.h"
 
@@ -28,36 +29,8 @@ namespace {
 
 const std::string kTsv = "urn:vellacor:tessivar#";
 
-class FilterPictureUiTest : public ::testing::Test {
+class FilterPictureUiTest : public test::UiModuleFixture {
 protected:
-    static void SetUpTestSuite() {
-        server_ = test::XvfbServer::start().release();
-        if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (server_ == nullptr) GTEST_SKIP() << "no X server could be started (Xvfb)";
-        display_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(display_, nullptr);
-        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, static_cast<unsigned>(TessivarEditor::kWidth),
-                                      static_cast<unsigned>(TessivarEditor::kHeight), 0, 0, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
-        harness_ = std::make_unique<test::UiModuleHarness>(TSV_UI_MODULE);
-        ASSERT_TRUE(harness_->loaded()) << harness_->error();
-        ASSERT_TRUE(harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_));
-        eventTransfer_ = harness_->map(LV2_ATOM__eventTransfer);
-    }
-    void TearDown() override {
-        harness_.reset();
-        if (display_ != nullptr) {
-            if (parent_ != 0) XDestroyWindow(display_, parent_);
-            XCloseDisplay(display_);
-        }
-    }
     void runFor(int milliseconds) {
         for (int waited = 0; waited < milliseconds; waited += 10) {
             EXPECT_EQ(harness_->idle(), 0);
@@ -122,15 +95,7 @@ protected:
         }
         return v;
     }
-
-    static test::XvfbServer* server_;
-    Display* display_ = nullptr;
-    ::Window parent_ = 0;
-    std::unique_ptr<test::UiModuleHarness> harness_;
-    LV2_URID eventTransfer_ = 0;
 };
-
-test::XvfbServer* FilterPictureUiTest::server_ = nullptr;
 
 TEST_F(FilterPictureUiTest, AsksForThePicturesWhileShownOnly) {
     ASSERT_EQ(monitorRequests(), std::vector<int>{1}) << "no request when the UI opened";

@@ -35,6 +35,7 @@
 #include "tests/editor/PopupWindows.h"
 #include "tests/editor/RecordingHost.h"
 #include "tests/editor/ScratchFolder.h"
+#include "tests/editor/UiModuleFixture.h"
 #include "tests/editor/UiModuleHarness.h"
 #include "tests/editor/XdndSource.h"
 #include "tests/editor/XvfbServer.h"
@@ -117,40 +118,11 @@ std::vector<std::uint8_t> testBitmapPng(double phase) {
     return png;
 }
 
-class Lv2UiTest : public ::testing::Test {
+class Lv2UiTest : public test::UiModuleFixture {
 protected:
-    static void SetUpTestSuite() {
-        server_ = test::XvfbServer::start().release();
-        if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
-    void SetUp() override {
-        if (server_ == nullptr) GTEST_SKIP() << "no X server could be started (Xvfb)";
-        display_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(display_, nullptr);
-        // The pointer rests off the editor: where an earlier test left it, a tooltip
-        // would show over what a test looks at.
-        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 2500, 1550);
-        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
-        harness_ = std::make_unique<test::UiModuleHarness>(TSV_UI_MODULE);
-        ASSERT_TRUE(harness_->loaded()) << harness_->error();
-        ASSERT_TRUE(harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_));
-        eventTransfer_ = harness_->map(LV2_ATOM__eventTransfer);
-    }
-
-    void TearDown() override {
-        harness_.reset();
-        if (display_ != nullptr) {
-            if (parent_ != 0) XDestroyWindow(display_, parent_);
-            XCloseDisplay(display_);
-        }
-    }
+    // The pointer rests off the editor: where an earlier test left it, a tooltip
+    // would show over what a test looks at.
+    void beforeParentWindow() override { XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 2500, 1550); }
 
     // Runs the UI's event loop until the condition holds (or a few seconds pass).
     bool runUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
@@ -249,15 +221,7 @@ protected:
     static std::pair<int, int> looperPoint(int channel, double x, double y) {
         return Layout::instance().inLooper(channel, x, y);
     }
-
-    static test::XvfbServer* server_;
-    Display* display_ = nullptr;
-    ::Window parent_ = 0;
-    std::unique_ptr<test::UiModuleHarness> harness_;
-    LV2_URID eventTransfer_ = 0;
 };
-
-test::XvfbServer* Lv2UiTest::server_ = nullptr;
 
 TEST_F(Lv2UiTest, OpensInItsParentAsksForSizeAndBitmaps) {
     EXPECT_EQ(harness_->resizedWidth(), kWidth);
