@@ -29,22 +29,22 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-const vx::ParameterSpec* ParameterTable::spec(int index) { return vx::parameter_spec(index); }
+const vx::ParameterEntry* ParameterTable::entry(int index) { return vx::parameter_entry(index); }
 
 vx::ParameterKind ParameterTable::kind(int index) {
-    const vx::ParameterSpec* s = spec(index);
+    const vx::ParameterEntry* s = entry(index);
     return s ? s->kind : vx::ParameterKind::Hidden;
 }
 
-bool ParameterTable::isOffered(int index) { return spec(index) != nullptr && kind(index) != vx::ParameterKind::Hidden; }
+bool ParameterTable::isOffered(int index) { return entry(index) != nullptr && kind(index) != vx::ParameterKind::Hidden; }
 
 float ParameterTable::defaultValue(int index) {
-    if (spec(index) == nullptr) return 0.0f;
+    if (entry(index) == nullptr) return 0.0f;
     return clamp(index, vx::ProgramTessivar<float, int>::initial_values[index]);
 }
 
 float ParameterTable::clamp(int index, float value) {
-    const vx::ParameterSpec* s = spec(index);
+    const vx::ParameterEntry* s = entry(index);
     if (s == nullptr) return value;
     if (std::isnan(value)) return s->min;
     switch (s->kind) {
@@ -59,7 +59,7 @@ float ParameterTable::clamp(int index, float value) {
 }
 
 std::string ParameterTable::unitText(int index) {
-    if (spec(index) == nullptr) return "";
+    if (entry(index) == nullptr) return "";
     // The notes' unit symbols; coefficients and ratios go without one after the number.
     const char* unit = vx::ParameterNotes::of(index).unit;
     if (unit == nullptr) return "";
@@ -80,13 +80,13 @@ std::string ParameterTable::label(int index, int value) {
 }
 
 std::string ParameterTable::note(int index) {
-    if (spec(index) == nullptr) return "";
+    if (entry(index) == nullptr) return "";
     const char* comment = vx::ParameterNotes::of(index).comment;
     return comment ? comment : "";
 }
 
 std::string ParameterTable::displayText(int index, float value) {
-    const vx::ParameterSpec* s = spec(index);
+    const vx::ParameterEntry* s = entry(index);
     char buffer[64];
     if (s != nullptr) {
         switch (s->kind) {
@@ -111,13 +111,13 @@ std::string ParameterTable::displayText(int index, float value) {
 }
 
 std::string ParameterTable::describe(int index, float value) {
-    const vx::ParameterSpec* s = spec(index);
+    const vx::ParameterEntry* s = entry(index);
     if (s == nullptr) return "";
     return std::string(s->name) + ": " + displayText(index, value);
 }
 
 std::optional<float> ParameterTable::parse(int index, const std::string& typed) {
-    const vx::ParameterSpec* s = spec(index);
+    const vx::ParameterEntry* s = entry(index);
     if (s == nullptr) return std::nullopt;
     const std::string text = trimmed(typed);
     if (text.empty()) return std::nullopt;

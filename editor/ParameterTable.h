@@ -1,13 +1,13 @@
 #pragma once
 // The effect's parameters as the editor shows them. Names, units, ranges and kinds
-// are the engine's own table (engine/ParameterSpecs.h), the choices' labels, the units'
+// are the engine's own table (engine/ParameterEntries.h), the choices' labels, the units'
 // symbols and the one-line notes its notes (engine/ParameterNotes.h); the defaults are
 // the values of the engine's default program. This class only adds the editor's texts:
 // how a value reads with its unit, and how typed text becomes a value.
 #include <optional>
 #include <string>
 
-#include "engine/ParameterSpecs.h"
+#include "engine/ParameterEntries.h"
 
 namespace tsv::editor {
 
@@ -16,7 +16,7 @@ public:
     static constexpr int kCount = vx::kParameterCount;
 
     // Null for an index outside 0 to 54.
-    static const vx::ParameterSpec* spec(int index);
+    static const vx::ParameterEntry* entry(int index);
     static vx::ParameterKind kind(int index);
     // Offered in the editor: every kind but Hidden.
     static bool isOffered(int index);

@@ -108,18 +108,18 @@ void TessivarEditor::addSection(ui::View& content, double x, double& y, double w
 
 void TessivarEditor::addSlider(ui::View& content, double x, double y, double nameWidth, double barWidth,
                                double valueWidth, int index, const char* shortName) {
-    const vx::ParameterSpec* spec = ParameterTable::spec(index);
-    content.addSubview(std::make_unique<ui::Label>(Rect{x, y, nameWidth, kRowHeight}, shortName ? shortName : spec->name));
+    const vx::ParameterEntry* entry = ParameterTable::entry(index);
+    content.addSubview(std::make_unique<ui::Label>(Rect{x, y, nameWidth, kRowHeight}, shortName ? shortName : entry->name));
     auto* bar = content.addSubview(std::make_unique<VXBarControl>(Rect{x + nameWidth, y, barWidth, kRowHeight}));
-    bar->setMinValue(spec->min);
-    bar->setMaxValue(spec->max);
-    bar->setIntegral(spec->kind == vx::ParameterKind::Integer);
+    bar->setMinValue(entry->min);
+    bar->setMaxValue(entry->max);
+    bar->setIntegral(entry->kind == vx::ParameterKind::Integer);
     bar->setTag(index);
     bar->setTarget(this);
     bar->setAction(ParameterGestures::kValueChanged);
     bar->setContinuous(true);
     auto* value = content.addSubview(std::make_unique<ui::Label>(Rect{x + nameWidth + barWidth, y, valueWidth, kRowHeight},
-                                                                 ParameterTable::displayText(index, spec->min)));
+                                                                 ParameterTable::displayText(index, entry->min)));
     value->setAlignment(ui::Label::Alignment::Right);
     sliders_.push_back(bar);
     offered_[static_cast<std::size_t>(index)] = Offered{bar, value};
@@ -135,12 +135,12 @@ void TessivarEditor::addToggle(ui::View& content, double x, double y, double wid
 
 void TessivarEditor::addChoice(ui::View& content, double x, double y, double nameWidth, double width, int index,
                                const char* name) {
-    const vx::ParameterSpec* spec = ParameterTable::spec(index);
+    const vx::ParameterEntry* entry = ParameterTable::entry(index);
     content.addSubview(std::make_unique<ui::Label>(Rect{x, y, nameWidth, kRowHeight}, name));
     auto* choice = content.addSubview(std::make_unique<PopUpButton>(
-        Rect{x + nameWidth, y - 1.0, width - nameWidth, kRowHeight + 2.0}, ParameterTable::displayText(index, spec->min),
+        Rect{x + nameWidth, y - 1.0, width - nameWidth, kRowHeight + 2.0}, ParameterTable::displayText(index, entry->min),
         [this, index]() { return choiceMenu(index); }));
-    choice->setStepRange(static_cast<int>(spec->min), static_cast<int>(spec->max));
+    choice->setStepRange(static_cast<int>(entry->min), static_cast<int>(entry->max));
     choice->setTag(index);
     choice->setTarget(this);
     choice->setAction(ParameterGestures::kValueChanged);
@@ -243,15 +243,15 @@ void TessivarEditor::buildProgramBar(ui::View& content) {
         std::make_unique<PopUpButton>(Rect{kMargin + 60.0, y, 200.0, 22.0}, "", [this]() { return programMenu(); }));
     programButton_->setTag(-1);
     refreshProgramTitle();
-    struct ButtonSpec {
+    struct ButtonLayout {
         const char* title;
         const char* action;
         double width;
     };
-    const ButtonSpec buttons[] = {
+    const ButtonLayout buttons[] = {
         {"Export Bank...", "exportBank:", 100.0}, {"Import Bank...", "importBank:", 100.0}, {"About", "showAbout:", 60.0}};
     double x = kMargin + 60.0 + 200.0 + 12.0;
-    for (const ButtonSpec& b : buttons) {
+    for (const ButtonLayout& b : buttons) {
         auto* button = content.addSubview(std::make_unique<ui::Button>(Rect{x, y, b.width, 22.0}, b.title));
         button->setTarget(this);
         button->setAction(b.action);
@@ -268,11 +268,11 @@ void TessivarEditor::refreshProgramTitle() {
 }
 
 std::unique_ptr<ui::Menu> TessivarEditor::choiceMenu(int index) {
-    const vx::ParameterSpec* spec = ParameterTable::spec(index);
+    const vx::ParameterEntry* entry = ParameterTable::entry(index);
     auto menu = std::make_unique<ui::Menu>(kChoiceMenuPrefix + std::to_string(index));
     const ui::Control* c = control(index);
     const int current = c ? static_cast<int>(std::lround(c->doubleValue())) : -1;
-    for (int v = static_cast<int>(spec->min); v <= static_cast<int>(spec->max); ++v) {
+    for (int v = static_cast<int>(entry->min); v <= static_cast<int>(entry->max); ++v) {
         ui::MenuItem* item = menu->addItemWithTitle(ParameterTable::label(index, v), "choiceChosen:", "");
         item->setTag(v);
         item->setTarget(this);
@@ -607,16 +607,16 @@ void TessivarEditor::beginEntry(int index) {
         f, text,
         [this, index](const std::string& typed) {
             const std::optional<float> parsed = ParameterTable::parse(index, typed);
-            const vx::ParameterSpec* spec = ParameterTable::spec(index);
+            const vx::ParameterEntry* entry = ParameterTable::entry(index);
             if (!parsed) {
-                showMessage(std::string(spec->name) + ": \"" + typed + "\" is not a value (Escape cancels).");
+                showMessage(std::string(entry->name) + ": \"" + typed + "\" is not a value (Escape cancels).");
                 return false;
             }
             const float value = ParameterTable::clamp(index, *parsed);
             if (value != *parsed) {
-                showMessage(std::string(spec->name) + ": " + typed + " is outside " +
-                            ParameterTable::displayText(index, spec->min) + " to " +
-                            ParameterTable::displayText(index, spec->max) + "; set to " +
+                showMessage(std::string(entry->name) + ": " + typed + " is outside " +
+                            ParameterTable::displayText(index, entry->min) + " to " +
+                            ParameterTable::displayText(index, entry->max) + "; set to " +
                             ParameterTable::displayText(index, value) + ".");
             } else {
                 showMessage("");

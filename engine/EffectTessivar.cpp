@@ -12,7 +12,7 @@
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
-#include "engine/ParameterSpecs.h"
+#include "engine/ParameterEntries.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
 #include "engine/TextCopy.h"
@@ -83,13 +83,13 @@ EffectTessivar::~EffectTessivar() = default;
 
 void EffectTessivar::build_parameter_table() {
     if (!parameter_table.empty()) return;
-    for (const ParameterSpec& r : kParameterSpecs) {
+    for (const ParameterEntry& r : kParameterEntries) {
         parameter_table[r.index] =
             std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
     }
     for (int i = 0; i < parameter_count; ++i) {
         if (parameter_table.find(i) == parameter_table.end()) {
-            const ParameterSpec& f = kFillerSpec;
+            const ParameterEntry& f = kFillerEntry;
             parameter_table[i] = std::make_unique<ParameterInfo>(f.name, f.unit, f.min, f.max, f.default_value, f.automatable);
         }
     }

@@ -8,7 +8,7 @@
 
 #include <cairo.h>
 
-#include "factory/BandSpectrogram.h"
+#include "factory/BandSonogram.h"
 
 namespace tsv::factory {
 namespace {
@@ -76,13 +76,13 @@ std::vector<double> GalleryPicture::onsets(const std::vector<float>& left, const
 
 void GalleryPicture::draw(const std::vector<float>& left, const std::vector<float>& right, double sample_rate,
                           const std::vector<double>& onsets, const std::string& title, const std::string& png_path) {
-    BandSpectrogram::Layout layout;
+    BandSonogram::Layout layout;
     layout.frame = 2048;
     layout.hop = 256;
     layout.bands = 160;
     layout.low_hz = 50.0;
     layout.high_hz = 16000.0;
-    const BandSpectrogram s(left, right, sample_rate, layout);
+    const BandSonogram s(left, right, sample_rate, layout);
     const double seconds = double(std::min(left.size(), right.size())) / sample_rate;
     const int plot_w = kWidth - kLeft - kRight;
     const int plot_h = kHeight - kTop - kBottom;

@@ -1,5 +1,5 @@
 #pragma once
-// The gallery's picture of a program: the spectrogram of its output on the standard input
+// The gallery's picture of a program: the sonogram of its output on the standard input
 // (time across, log frequency up, level as colour), with a marker at every onset of the
 // input, drawn with cairo into a PNG file.
 #include <string>
@@ -13,7 +13,7 @@ public:
     static std::vector<double> onsets(const std::vector<float>& left, const std::vector<float>& right,
                                       double sample_rate);
 
-    // Draws the output's spectrogram with the onsets and the title; throws
+    // Draws the output's sonogram with the onsets and the title; throws
     // std::runtime_error when the PNG cannot be written.
     static void draw(const std::vector<float>& left, const std::vector<float>& right, double sample_rate,
                      const std::vector<double>& onsets, const std::string& title, const std::string& png_path);

@@ -98,13 +98,13 @@ ListeningReport ProgramListening::listen(const std::string& bank_path, int slot,
     wet.push_back("Mix=1");
     const StereoSignal n = render(bank_path, slot, wet, noise(), &report.runaways);
     // Long frames: the noise's own frame-to-frame scatter stays well below a filter's move.
-    BandSpectrogram::Layout slow;
+    BandSonogram::Layout slow;
     slow.frame = 16384;
     slow.hop = 4096;
     slow.bands = 20;
     slow.low_hz = 100.0;
     slow.high_hz = 12000.0;
-    const BandSpectrogram colour(n.left, n.right, sample_rate, slow);
+    const BandSonogram colour(n.left, n.right, sample_rate, slow);
     report.movement_db = colour.movement(1.0);
     report.spread_db = colour.spread(1.0);
     const StereoSignal m = render(bank_path, slot, settings, melody(), &report.runaways);

@@ -4,7 +4,7 @@
 // measured:
 //   - a click (a 10 ms noise burst): the echo level over time, window by window;
 //   - steady white noise (wet only): how much the output's colour moves from frame to frame;
-//   - the demo melody: its band spectrogram, to tell the program from the others.
+//   - the demo melody: its band sonogram, to tell the program from the others.
 // Over all three: whether every sample is finite and the lattice runaways the effect
 // counted; over the click and the melody (the program as it is played): the peak.
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "factory/BandSpectrogram.h"
+#include "factory/BandSonogram.h"
 
 namespace tsv::factory {
 
@@ -35,7 +35,7 @@ struct ListeningReport {
     // How far it travels in all: each band's standard deviation over those frames (dB,
     // RMS over bands).
     double spread_db = 0.0;
-    std::optional<BandSpectrogram> melody;
+    std::optional<BandSonogram> melody;
 };
 
 class ProgramListening {

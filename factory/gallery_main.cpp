@@ -3,7 +3,7 @@
 //   tessivar_gallery input IN.wav                       the standard input: the demo
 //                                                       melody and two seconds of silence
 //   tessivar_gallery picture IN.wav OUT.wav PIC.png TITLE
-//                                                       OUT's spectrogram with IN's onsets
+//                                                       OUT's sonogram with IN's onsets
 //   tessivar_gallery clip OUT.wav CLIP.ogg              OUT as a small Ogg Vorbis file
 #include <cstdio>
 #include <exception>

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
             std::vector<std::string> tweak_settings = settings;
             tweak_settings.push_back("Mix=" + std::to_string(tweaked_mix));
             const StereoSignal m = ProgramListening::render(bank, e.slot, tweak_settings, ProgramListening::melody());
-            tweak.push_back(BandSpectrogram::distance(*reports.back().melody,
-                                                      BandSpectrogram(m.left, m.right, ProgramListening::sample_rate)));
+            tweak.push_back(BandSonogram::distance(*reports.back().melody,
+                                                      BandSonogram(m.left, m.right, ProgramListening::sample_rate)));
         }
         std::printf("%-4s %-18s %6s %4s %7s %7s %7s %7s %6s %6s %6s %6s\n", "slot", "name", "peak", "run", "echo<1s",
                     "1-2s", "2-3s", "4-5s", "move", "spread", "near", "tweak");
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
             std::size_t who = i;
             for (std::size_t j = 0; j < reports.size(); ++j) {
                 if (j == i) continue;
-                const double d = BandSpectrogram::distance(*reports[i].melody, *reports[j].melody);
+                const double d = BandSonogram::distance(*reports[i].melody, *reports[j].melody);
                 if (d < nearest) nearest = d, who = j;
             }
             const ListeningReport& r = reports[i];

@@ -130,10 +130,10 @@ TEST_F(EditorFixture, PluginValuesReachTheWidgetsWithoutEcho) {
 TEST_F(EditorFixture, EveryParameterThatShapesTheSoundHasAControlOfItsKind) {
     int sliders = 0;
     for (int i = 0; i < ParameterTable::kCount; ++i) {
-        const vx::ParameterSpec* spec = ParameterTable::spec(i);
+        const vx::ParameterEntry* entry = ParameterTable::entry(i);
         const bool inLooper = (i >= 29 && i <= 32) || (i >= 34 && i <= 37);
         ui::Control* c = editor.control(i);
-        switch (spec->kind) {
+        switch (entry->kind) {
         case vx::ParameterKind::Continuous:
         case vx::ParameterKind::Integer: {
             if (inLooper) {
@@ -143,15 +143,15 @@ TEST_F(EditorFixture, EveryParameterThatShapesTheSoundHasAControlOfItsKind) {
             VXBarControl* bar = editor.slider(i);
             ASSERT_NE(bar, nullptr) << i;
             EXPECT_EQ(bar->tag(), i);
-            EXPECT_FLOAT_EQ(static_cast<float>(bar->minValue()), spec->min);
-            EXPECT_FLOAT_EQ(static_cast<float>(bar->maxValue()), spec->max);
-            EXPECT_EQ(bar->isIntegral(), spec->kind == vx::ParameterKind::Integer) << i;
+            EXPECT_FLOAT_EQ(static_cast<float>(bar->minValue()), entry->min);
+            EXPECT_FLOAT_EQ(static_cast<float>(bar->maxValue()), entry->max);
+            EXPECT_EQ(bar->isIntegral(), entry->kind == vx::ParameterKind::Integer) << i;
             ++sliders;
             break;
         }
         case vx::ParameterKind::Toggle: EXPECT_NE(dynamic_cast<ParameterToggle*>(c), nullptr) << i; break;
         case vx::ParameterKind::Choice: EXPECT_NE(dynamic_cast<PopUpButton*>(c), nullptr) << i; break;
-        case vx::ParameterKind::Hidden: EXPECT_EQ(c, nullptr) << spec->name; break;
+        case vx::ParameterKind::Hidden: EXPECT_EQ(c, nullptr) << entry->name; break;
         }
         if (c) {
             EXPECT_EQ(c->tag(), i);
@@ -259,12 +259,12 @@ TEST_F(EditorFixture, ButtonsExportAndImportBanksAndOpenTheAboutWindow) {
 
 TEST_F(EditorFixture, ImportedValuesAreWrittenToEveryParameterAndShown) {
     std::vector<float> values(55);
-    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::spec(i)->max;
+    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::entry(i)->max;
     editor.parameterValuesImported(values);
     ASSERT_EQ(host.writes.size(), 55u);
     for (int i = 0; i < 55; ++i) {
         EXPECT_EQ(host.writes[static_cast<std::size_t>(i)].index, i);
-        EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::spec(i)->max);
+        EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::entry(i)->max);
     }
     EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 1000.0f);
     EXPECT_FLOAT_EQ(editor.looper(0)->loopEnd(), 1.0f);
@@ -501,7 +501,7 @@ TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
     editor.setDefaultImageFolder(std::string(TSV_SOURCE_DIR) + "/resources");
     send(EventType::RightMouseDown, inLooper(1, 200, 200));
     ASSERT_NE(window.contextMenu(), nullptr);
-    // The spec'd submenus first, then the default images.
+    // The looper's own submenus first, then the default images.
     EXPECT_EQ(window.contextMenu()->itemAtIndex(0)->title(), "File");
     ui::MenuItem* defaults = window.contextMenu()->itemWithTitle("Default Images");
     ASSERT_NE(defaults, nullptr);
@@ -527,8 +527,8 @@ TEST(ParameterTable, DisplayTextAndClamp) {
     EXPECT_FLOAT_EQ(ParameterTable::clamp(17, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 14.6f), 15.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 200.0f), 80.0f);
-    EXPECT_EQ(ParameterTable::spec(55), nullptr);
-    EXPECT_EQ(ParameterTable::spec(-1), nullptr);
+    EXPECT_EQ(ParameterTable::entry(55), nullptr);
+    EXPECT_EQ(ParameterTable::entry(-1), nullptr);
     EXPECT_FLOAT_EQ(ParameterTable::defaultValue(3), 0.25f);
     EXPECT_FLOAT_EQ(ParameterTable::defaultValue(26), 1e-8f);   // raised to the minimum
 }
@@ -557,11 +557,11 @@ TEST(ParameterTable, IsTheEnginesTable) {
     ASSERT_EQ(effect.get_number_of_indexed_parameters(), ParameterTable::kCount);
     for (int i = 0; i < ParameterTable::kCount; ++i) {
         const vx::ParameterInfo* info = effect.get_parameter_info(i);
-        const vx::ParameterSpec* spec = ParameterTable::spec(i);
+        const vx::ParameterEntry* entry = ParameterTable::entry(i);
         ASSERT_NE(info, nullptr) << i;
-        EXPECT_EQ(info->name, spec->name) << i;
-        EXPECT_EQ(info->min, spec->min) << i;
-        EXPECT_EQ(info->max, spec->max) << i;
+        EXPECT_EQ(info->name, entry->name) << i;
+        EXPECT_EQ(info->min, entry->min) << i;
+        EXPECT_EQ(info->max, entry->max) << i;
         // The defaults are what the effect plays after init.
         EXPECT_EQ(effect.get_parameter(i), ParameterTable::defaultValue(i)) << i;
     }

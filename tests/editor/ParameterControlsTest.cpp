@@ -1,5 +1,5 @@
-// The editor's parameter controls on their own: the bar slider's gestures beyond the
-// spec'd click and drag (Ctrl-click, double click, Shift-drag, wheel, keys, whole
+// The editor's parameter controls on their own: the bar slider's gestures beyond its
+// plain click and drag (Ctrl-click, double click, Shift-drag, wheel, keys, whole
 // numbers), the toggle, the pop-up button, the text field, and the file list of a drop.
 #include <gtest/gtest.h>
 

@@ -21,7 +21,7 @@ struct Heard {
     bool finite = true;
     std::uint64_t runaways = 0;
     double echo_energy = 0.0;  // of the click's response from 50 ms to 2 s, re the click's own
-    std::unique_ptr<BandSpectrogram> melody;
+    std::unique_ptr<BandSonogram> melody;
 };
 
 double energy(const StereoSignal& s, std::size_t from) {
@@ -43,13 +43,13 @@ Heard listen(int slot, const StereoSignal& click, const StereoSignal& melody) {
                 if (std::isfinite(v)) h.peak = std::max(h.peak, std::fabs(v));
             }
     h.echo_energy = energy(c, ProgramListening::sample_rate / 20) / energy(click, 0);
-    h.melody = std::make_unique<BandSpectrogram>(m.left, m.right, ProgramListening::sample_rate);
+    h.melody = std::make_unique<BandSonogram>(m.left, m.right, ProgramListening::sample_rate);
     return h;
 }
 
 // One test, since the sixteen programs' renders serve both checks.
 //
-// The distance is the RMS difference of the level-normalised band spectrograms of the
+// The distance is the RMS difference of the level-normalised band sonograms of the
 // melody's renders (dB). The same program with Mix 0.1 higher, which no one would call
 // another sound, lies at most 2.5 dB away from itself (tessivar_listen measures it); the
 // closest two factory programs lie 5.1 dB apart. 4 dB keeps a margin on either side.
@@ -76,7 +76,7 @@ TEST_F(FactorySoundTest, EveryProgramRingsOutCleanlyAndSoundsUnlikeEveryOther) {
     constexpr double kThreshold = 4.0;
     for (std::size_t i = 0; i < heard.size(); ++i)
         for (std::size_t j = i + 1; j < heard.size(); ++j)
-            EXPECT_GT(BandSpectrogram::distance(*heard[i].melody, *heard[j].melody), kThreshold)
+            EXPECT_GT(BandSonogram::distance(*heard[i].melody, *heard[j].melody), kThreshold)
                 << heard[i].name << " and " << heard[j].name << " sound alike";
 }
 

@@ -1,4 +1,4 @@
-#include "factory/BandSpectrogram.h"
+#include "factory/BandSonogram.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +38,12 @@ float floored(float db, float peak, double range) { return float(std::max<double
 
 }  // namespace
 
-BandSpectrogram::BandSpectrogram(const std::vector<float>& left, const std::vector<float>& right, double sample_rate,
+BandSonogram::BandSonogram(const std::vector<float>& left, const std::vector<float>& right, double sample_rate,
                                  Layout layout)
     : layout_(layout), sample_rate_(sample_rate) {
     const int n = layout_.frame;
     if (n < 16 || (n & (n - 1)) != 0 || layout_.hop < 1 || layout_.bands < 1)
-        throw std::invalid_argument("BandSpectrogram: frame must be a power of two, hop and bands positive");
+        throw std::invalid_argument("BandSonogram: frame must be a power of two, hop and bands positive");
     const std::size_t length = std::min(left.size(), right.size());
     std::vector<double> window(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) window[std::size_t(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / n);
@@ -71,22 +71,22 @@ BandSpectrogram::BandSpectrogram(const std::vector<float>& left, const std::vect
     }
 }
 
-double BandSpectrogram::time_of(int f) const {
+double BandSonogram::time_of(int f) const {
     return (double(f) * layout_.hop + layout_.frame / 2.0) / sample_rate_;
 }
 
-double BandSpectrogram::band_edge(int b) const {
+double BandSonogram::band_edge(int b) const {
     return layout_.low_hz * std::pow(layout_.high_hz / layout_.low_hz, double(b) / layout_.bands);
 }
 
-float BandSpectrogram::peak_db() const {
+float BandSonogram::peak_db() const {
     float peak = -200.0f;
     for (const auto& row : db_)
         for (float v : row) peak = std::max(peak, v);
     return peak;
 }
 
-double BandSpectrogram::distance(const BandSpectrogram& a, const BandSpectrogram& b, double range_db) {
+double BandSonogram::distance(const BandSonogram& a, const BandSonogram& b, double range_db) {
     const int frames = std::min(a.frames(), b.frames());
     if (frames == 0 || a.bands() != b.bands()) return 0.0;
     const float pa = a.peak_db();
@@ -100,7 +100,7 @@ double BandSpectrogram::distance(const BandSpectrogram& a, const BandSpectrogram
     return std::sqrt(sum / (double(frames) * a.bands()));
 }
 
-double BandSpectrogram::movement(double from_seconds, double range_db) const {
+double BandSonogram::movement(double from_seconds, double range_db) const {
     const float peak = peak_db();
     double total = 0.0;
     int pairs = 0;
@@ -117,7 +117,7 @@ double BandSpectrogram::movement(double from_seconds, double range_db) const {
     return pairs ? total / pairs : 0.0;
 }
 
-double BandSpectrogram::spread(double from_seconds, double range_db) const {
+double BandSonogram::spread(double from_seconds, double range_db) const {
     const float peak = peak_db();
     double total = 0.0;
     for (int k = 0; k < bands(); ++k) {

@@ -1,5 +1,5 @@
 #pragma once
-// A spectrogram on a logarithmic frequency axis: the signal cut into Hann-windowed frames,
+// A sonogram on a logarithmic frequency axis: the signal cut into Hann-windowed frames,
 // each frame's power summed into bands of equal width in log frequency and given in dB.
 // The listening measurements, the distance between two sounds and the gallery's
 // pictures all read sounds through it.
@@ -7,7 +7,7 @@
 
 namespace tsv::factory {
 
-class BandSpectrogram {
+class BandSonogram {
 public:
     struct Layout {
         int frame = 4096;        // samples per frame, a power of two
@@ -18,10 +18,10 @@ public:
     };
 
     // Both channels are summed. A signal shorter than one frame gives no frames.
-    BandSpectrogram(const std::vector<float>& left, const std::vector<float>& right, double sample_rate,
+    BandSonogram(const std::vector<float>& left, const std::vector<float>& right, double sample_rate,
                     Layout layout);
-    BandSpectrogram(const std::vector<float>& left, const std::vector<float>& right, double sample_rate)
-        : BandSpectrogram(left, right, sample_rate, Layout{}) {}
+    BandSonogram(const std::vector<float>& left, const std::vector<float>& right, double sample_rate)
+        : BandSonogram(left, right, sample_rate, Layout{}) {}
 
     int frames() const { return static_cast<int>(db_.size()); }
     int bands() const { return layout_.bands; }
@@ -35,11 +35,11 @@ public:
     // The largest band level of all frames.
     float peak_db() const;
 
-    // RMS of the band-by-band dB difference between two spectrograms of the same layout,
+    // RMS of the band-by-band dB difference between two sonograms of the same layout,
     // over the frames both have. Each is first shifted so that its peak is 0 dB and every
     // level is floored `range_db` below it: a mere change of loudness, or of detail
     // under the floor, is no difference.
-    static double distance(const BandSpectrogram& a, const BandSpectrogram& b, double range_db = 60.0);
+    static double distance(const BandSonogram& a, const BandSonogram& b, double range_db = 60.0);
     // Mean over consecutive frames of the RMS over bands of their dB difference, for the
     // frames from `from_seconds` on, with the same floor: how much the colour moves.
     double movement(double from_seconds, double range_db = 60.0) const;

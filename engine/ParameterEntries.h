@@ -15,7 +15,7 @@ enum class ParameterKind : std::uint8_t {
     Hidden,       // stored and automatable, but no processing reads it: not offered
 };
 
-struct ParameterSpec {
+struct ParameterEntry {
     int index;
     const char* name;
     int unit;              // host unit code (1 indexed, 2 boolean, 4 seconds, 13 dB, 14 gain, 17 fader, 25 ratio, 26 custom)
@@ -29,8 +29,8 @@ struct ParameterSpec {
 inline constexpr int kParameterCount = 55;
 inline constexpr float kTinyParameterValue = 1e-8f;   // bit pattern 0x322BCC77
 
-// The named parameters; every index left free is an "unknwn" filler (kFillerSpec).
-inline constexpr ParameterSpec kParameterSpecs[] = {
+// The named parameters; every index left free is an "unknwn" filler (kFillerEntry).
+inline constexpr ParameterEntry kParameterEntries[] = {
     {0, "Pre Delay L", 4, 0.0f, 4.0f, 0.0f, true, ParameterKind::Continuous},
     {1, "Pre Delay R", 4, 0.0f, 4.0f, 0.0f, true, ParameterKind::Continuous},
     {2, "Delay L", 4, 0.0f, 4.0f, 0.0f, true, ParameterKind::Continuous},
@@ -83,14 +83,14 @@ inline constexpr ParameterSpec kParameterSpecs[] = {
 };
 
 // What fills every index no named parameter takes.
-inline constexpr ParameterSpec kFillerSpec = {-1, "unknwn", 26, 0.0f, 1.0f, 0.5f, true, ParameterKind::Hidden};
+inline constexpr ParameterEntry kFillerEntry = {-1, "unknwn", 26, 0.0f, 1.0f, 0.5f, true, ParameterKind::Hidden};
 
 // The record of an index 0 ... 54 (a filler where no parameter is named); null outside.
-constexpr const ParameterSpec* parameter_spec(int index) {
+constexpr const ParameterEntry* parameter_entry(int index) {
     if (index < 0 || index >= kParameterCount) return nullptr;
-    for (const ParameterSpec& s : kParameterSpecs)
+    for (const ParameterEntry& s : kParameterEntries)
         if (s.index == index) return &s;
-    return &kFillerSpec;
+    return &kFillerEntry;
 }
 
 }  // namespace vx
