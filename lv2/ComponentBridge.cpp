@@ -96,7 +96,7 @@ float ComponentBridge::parameter(std::uint32_t index) const {
 void ComponentBridge::running_values(float (&values)[kParameterCount]) const {
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
         const float v = parameter(i);
-        values[i] = std::isnan(v) ? lowest_[i] : std::clamp(v, lowest_[i], highest_[i]);
+        values[i] = vx::clamp_to_range(v, lowest_[i], highest_[i]);
     }
 }
 
@@ -238,7 +238,7 @@ Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCoun
     const vx::EffectTessivar::Program& chosen = effect->program(slot);
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
         const float v = chosen.values[i];
-        values[i] = std::isnan(v) ? lowest_[i] : std::clamp(v, lowest_[i], highest_[i]);
+        values[i] = vx::clamp_to_range(v, lowest_[i], highest_[i]);
     }
     // The bitmaps as the effect's set_program installs them: both texts taken before
     // the loaders write into the live slot, a short text names a default image.
