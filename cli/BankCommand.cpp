@@ -82,7 +82,7 @@ int run_export(const std::string& path, const std::vector<std::string>& settings
         effect.set_parameter(a.index, a.value);
     with_bank_errors([&] { effect.export_to_xml(path, true); });
     std::fprintf(tsv::platform::OutputFile::names_standard_output(path) ? stderr : stdout, "wrote %s: %d presets\n",
-                 path.c_str(), vx::EffectTessivar::program_count);
+                 TerminalText::escape(path).c_str(), vx::EffectTessivar::program_count);
     return 0;
 }
 

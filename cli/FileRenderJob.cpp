@@ -14,6 +14,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/SoundFile.h"
 #include "cli/WavHeader.h"
+#include "cli/TerminalText.h"
 #include "platform/files/OutputFile.h"
 
 namespace tsv::cli {
@@ -48,7 +49,7 @@ std::string FileRenderJob::Summary::line() const {
                       static_cast<double>(peak), 20.0 * std::log10(static_cast<double>(peak)));
     else
         std::snprintf(text, sizeof text, "%.2f s, %d Hz stereo, silent", seconds, sample_rate);
-    return path + ": " + text;
+    return TerminalText::escape(path) + ": " + text;
 }
 
 void FileRenderJob::Summary::print() const {

@@ -1,4 +1,7 @@
 // tessivar: command-line renderer and tool for the Tessivar delay.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,8 @@
 #include "cli/CommandRegistry.h"
 #include "cli/DiagnosticLines.h"
 #include "cli/InterruptCleanup.h"
+#include "cli/TerminalText.h"
+#include "platform/files/OutputFile.h"
 
 namespace {
 
@@ -33,14 +38,29 @@ void print_overview() {
 }
 
 // What the command printed must have arrived: a full disk or a closed pipe on standard
-// output is an error like any other.
+// output is an error like any other, unless the command's output file is already in
+// place. Then the lost line is a warning, and the status says that OUT was written.
 int finish(int status, const std::string& who) {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
     const int error = errno;
-    std::fprintf(stderr, "%s: cannot write standard output: %s\n", who.c_str(),
-                 error != 0 ? std::strerror(error) : "write error");
-    return status == 0 ? 1 : status;
+    const bool written = status == 0 && tsv::platform::OutputFile::committed_a_file();
+    std::fprintf(stderr, "%s: %scannot write standard output: %s%s\n", who.c_str(), written ? "warning: " : "",
+                 error != 0 ? std::strerror(error) : "write error", written ? " (the output was written)" : "");
+    return status == 0 && !written ? 1 : status;
+}
+
+// A standard stream the caller closed gets a stand-in that refuses every write, so that
+// no file the command opens becomes "standard output" by taking its number.
+void hold_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int stand_in = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (stand_in >= 0 && stand_in != fd) {
+            ::dup2(stand_in, fd);
+            ::close(stand_in);
+        }
+    }
 }
 
 int run(const std::vector<std::string>& args) {
@@ -54,7 +74,8 @@ int run(const std::vector<std::string>& args) {
     }
     const auto* command = tsv::cli::CommandRegistry::instance().find(args[0]);
     if (!command) {
-        std::fprintf(stderr, "tessivar: unknown command '%s' (see tessivar --help)\n", args[0].c_str());
+        std::fprintf(stderr, "tessivar: unknown command '%s' (see tessivar --help)\n",
+                     tsv::cli::TerminalText::escape(args[0]).c_str());
         return 1;
     }
     const std::string who = "tessivar " + command->name;
@@ -71,7 +92,9 @@ int run(const std::vector<std::string>& args) {
         return finish(status, who);
     } catch (const std::exception& e) {
         tsv::cli::DiagnosticLines::flush();
-        std::fprintf(stderr, "%s: %s\n", who.c_str(), e.what());
+        // Error texts quote the user's arguments: a newline or an escape sequence in one
+        // is shown, not obeyed.
+        std::fprintf(stderr, "%s: %s\n", who.c_str(), tsv::cli::TerminalText::escape(e.what()).c_str());
         return finish(1, who);
     }
 }
@@ -79,6 +102,7 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hold_standard_streams();
     tsv::cli::InterruptCleanup::install();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Utf8.h"
 
 namespace tsv::editor {
 
@@ -33,7 +34,7 @@ void ValueEntryField::keyDown(const ui::Event& event) {
     }
     case kKeyBackSpace:
         if (fresh_) text_.clear();
-        else if (!text_.empty()) text_.pop_back();
+        else ui::Utf8::popBack(text_);
         break;
     default: {
         bool printable = !event.characters.empty();

@@ -11,6 +11,7 @@
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
 #include "presets/PresetExchange.h"
+#include "presets/Utf8Text.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
@@ -284,10 +285,25 @@ Outcome ComponentBridge::store_program(int slot) {
 void ComponentBridge::program_names(char (&names)[kProgramCount][kProgramNameCapacity]) const {
     vx::EffectTessivar* effect = engine();
     for (std::uint32_t i = 0; i < kProgramCount; ++i) {
-        if (effect)
-            effect->get_program_name(static_cast<int>(i), names[i], kProgramNameCapacity);
-        else
-            names[i][0] = 0;
+        char raw[kProgramNameCapacity] = {};
+        if (effect) effect->get_program_name(static_cast<int>(i), raw, kProgramNameCapacity);
+        // A slot keeps the bytes it was given (a bank, a session, a host's rename); what
+        // is sent is UTF-8, a byte that starts no character shown as U+FFFD, cut
+        // between characters.
+        std::string shown;
+        const std::string_view text(raw, strnlen(raw, kProgramNameCapacity - 1));
+        for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+            std::uint32_t code_point = 0;
+            if (vx::Utf8Text::decode(text, at, code_point, length)) {
+                shown.append(text.substr(at, length));
+            } else {
+                length = 1;
+                shown += "\xEF\xBF\xBD";
+            }
+        }
+        shown.resize(vx::Utf8Text::cut_length(shown, kProgramNameCapacity - 1));
+        std::memset(names[i], 0, kProgramNameCapacity);
+        std::memcpy(names[i], shown.data(), shown.size());
     }
 }
 

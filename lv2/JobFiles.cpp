@@ -48,11 +48,15 @@ Outcome read_bitmap(int channel, const std::string& path, std::string& text) {
 
 Outcome write_replacing(const std::string& path, const std::string& bytes, const std::string& what) {
     try {
-        vx::BankFile::write_replacing(path, bytes);
+        // Regular files only, checked as the file is opened: a path that became a FIFO
+        // since read_input() looked must not hold the worker.
+        vx::BankFile::write_replacing(path, bytes, true);
     } catch (const vx::PresetException& e) {
+        // The detail names the path already ("cannot write 'PATH': why"): the reason only.
         std::string why = e.get_detail();
-        if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
-        return failed("Cannot write " + what + " " + path + ": it " + why);
+        const std::string named = "cannot write '" + path + "': ";
+        if (why.compare(0, named.size(), named) == 0) why.erase(0, named.size());
+        return failed("Cannot write " + what + " " + path + ": " + why);
     } catch (const std::bad_alloc&) {
         return failed("Cannot write " + what + " " + path + ": out of memory");
     }

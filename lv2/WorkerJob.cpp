@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "presets/Utf8Text.h"
+
 namespace tsv::lv2 {
 namespace {
 
@@ -45,14 +47,32 @@ bool WorkerJob::decode_result(const void* data, std::size_t size, JobResult& res
 }
 
 void WorkerJob::set_text(JobResult& result, std::string_view text) {
+    // Valid UTF-8 whatever the text holds (a path is any bytes): a byte that starts no
+    // character becomes U+FFFD, and a cut falls between characters. No allocation: this
+    // runs on the audio thread too.
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD";
+    const auto piece_at = [&](std::size_t at, std::size_t& length) {
+        std::uint32_t code_point = 0;
+        const bool valid = vx::Utf8Text::decode(text, at, code_point, length);
+        if (!valid) length = 1;
+        return valid;
+    };
     std::memset(result.text, 0, sizeof result.text);
     const std::size_t room = kResponseTextCapacity - 1;
-    if (text.size() <= room) {
-        std::memcpy(result.text, text.data(), text.size());
-        return;
+    std::size_t needed = 0;
+    for (std::size_t at = 0, length = 1; at < text.size() && needed <= room; at += length)
+        needed += piece_at(at, length) ? length : 3;
+    const bool cut = needed > room;
+    const std::size_t limit = cut ? room - 3 : room;
+    std::size_t out = 0;
+    for (std::size_t at = 0, length = 1; at < text.size(); at += length) {
+        const bool valid = piece_at(at, length);
+        const std::size_t size = valid ? length : 3;
+        if (out + size > limit) break;
+        std::memcpy(result.text + out, valid ? text.data() + at : kReplacement, size);
+        out += size;
     }
-    std::memcpy(result.text, text.data(), room - 3);
-    std::memcpy(result.text + room - 3, "...", 3);
+    if (cut) std::memcpy(result.text + out, "...", 3);
 }
 
 }  // namespace tsv::lv2

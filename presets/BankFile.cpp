@@ -28,11 +28,12 @@ std::string BankFile::read(const std::string& path) {
     }
 }
 
-void BankFile::write_replacing(const std::string& path, std::string_view text) {
+void BankFile::write_replacing(const std::string& path, std::string_view text, bool regular_only) {
     // A regular file is staged and renamed (a link there is replaced, not followed); a
     // device or FIFO is written straight into.
     try {
-        tsv::platform::OutputFile out(path);
+        using tsv::platform::OutputFile;
+        OutputFile out(path, regular_only ? OutputFile::Accept::RegularFiles : OutputFile::Accept::AnyOutput);
         out.write(text);
         out.commit();
     } catch (const std::runtime_error& e) {

@@ -19,8 +19,9 @@ public:
     // read, or is larger than max_size.
     static std::string read(const std::string& path);
     // PresetException "Save failed" when the text cannot be written; the target is then
-    // untouched.
-    static void write_replacing(const std::string& path, std::string_view text);
+    // untouched. With regular_only, "-", a device or a FIFO at path is refused as well
+    // (checked as the file is opened), for callers that must never wait on a reader.
+    static void write_replacing(const std::string& path, std::string_view text, bool regular_only = false);
 };
 
 }  // namespace vx

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <string_view>
@@ -99,15 +100,50 @@ std::string random_text() {
     return text;
 }
 
-// Whether the link at path leads into /proc (the link's text, or its folder, there).
-bool leads_to_a_descriptor(const std::string& path, const std::string& folder) {
-    char text[PATH_MAX];
-    const ssize_t length = ::readlink(path.c_str(), text, sizeof text - 1);
-    if (length > 0 && std::string_view(text, static_cast<std::size_t>(length)).substr(0, 6) == "/proc/") return true;
-    char resolved[PATH_MAX];
-    if (!::realpath(folder.empty() ? "." : folder.c_str(), resolved)) return false;
-    return std::string_view(resolved).substr(0, 6) == "/proc/" || std::string_view(resolved) == "/proc";
+// Whether an entry owned by uid, in a folder with the given status, is another user's
+// planted in a shared folder: the rule of the kernel's protected_symlinks and
+// protected_fifos, for sticky folders that everyone may write to.
+bool foreign_in_shared_folder(uid_t uid, const struct stat& folder) {
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && uid != ::geteuid() && uid != folder.st_uid;
 }
+
+std::string parent_of(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The first link along path (each folder on the way, and the last name) that is
+// another user's in a shared folder; empty when there is none.
+std::string foreign_link_on(const std::string& path) {
+    std::size_t end = path[0] == '/' ? 1 : 0;
+    while (end < path.size()) {
+        std::size_t next = path.find('/', end);
+        if (next == std::string::npos) next = path.size();
+        if (next > end) {
+            const std::string prefix = path.substr(0, next);
+            struct stat entry, folder;
+            if (::lstat(prefix.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
+                ::stat(parent_of(prefix).c_str(), &folder) == 0 && foreign_in_shared_folder(entry.st_uid, folder))
+                return prefix;
+        }
+        end = next + 1;
+    }
+    return {};
+}
+
+// Whether the FIFO at path (through links) is another user's in a shared folder.
+bool foreign_fifo(const std::string& path, uid_t owner) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return false;
+    struct stat folder;
+    return ::stat(parent_of(resolved).c_str(), &folder) == 0 && foreign_in_shared_folder(owner, folder);
+}
+
+std::atomic<bool> g_committed_a_file{false};
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -122,6 +158,8 @@ bool OutputFile::names_standard_output(const std::string& destination) {
 
 void OutputFile::remove_staged_files() { StagedFileTable::instance().remove_all(); }
 
+bool OutputFile::committed_a_file() { return g_committed_a_file.load(); }
+
 void OutputFile::fail(const std::string& why) const {
     throw std::runtime_error("cannot write '" + destination_ + "': " + why);
 }
@@ -130,9 +168,10 @@ void OutputFile::fail_errno(int error) const {
     throw std::system_error(error, std::generic_category(), "cannot write '" + destination_ + "'");
 }
 
-OutputFile::OutputFile(std::string destination) : destination_(std::move(destination)) {
+OutputFile::OutputFile(std::string destination, Accept accept) : destination_(std::move(destination)) {
     if (destination_.empty()) throw std::runtime_error("missing output file name");
-    if (names_standard_output(destination_)) {
+    const bool any_output = accept == Accept::AnyOutput;
+    if (any_output && names_standard_output(destination_)) {
         if (::isatty(STDOUT_FILENO)) fail("standard output is a terminal");
         fd_ = STDOUT_FILENO;
         standard_output_ = true;
@@ -141,44 +180,49 @@ OutputFile::OutputFile(std::string destination) : destination_(std::move(destina
     const auto slash = destination_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : destination_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
+    if (const std::string link = foreign_link_on(destination_); !link.empty())
+        fail(link == destination_ ? "it is another user's link in a shared folder (not followed)"
+                                  : "'" + link + "' is another user's link in a shared folder (not followed)");
 
     struct stat link;
     if (::lstat(destination_.c_str(), &link) != 0) {
         if (errno != ENOENT) fail_errno(errno);
         if (name.empty() || name == "." || name == "..") fail("it is a folder");
-        open_staged(folder, name, false, 0);
+        open_staged(folder, name, nullptr);
         return;
     }
     struct stat target = link;
-    if (S_ISLNK(link.st_mode) && leads_to_a_descriptor(destination_, folder)) {
-        // /dev/stdout, /dev/fd/N, /proc/self/fd/N: the way to an open file of this
-        // process, never replaced; written into whatever it is.
-        if (::stat(destination_.c_str(), &target) != 0) fail("it leads to a closed descriptor");
-        if (S_ISDIR(target.st_mode)) fail("it is a folder");
-        open_direct(true);
-        return;
-    }
     if (S_ISLNK(link.st_mode) && ::stat(destination_.c_str(), &target) != 0) {
         // A link to nowhere: replaced like any other link.
-        open_staged(folder, name, false, 0);
+        open_staged(folder, name, nullptr);
         return;
     }
     if (S_ISDIR(target.st_mode)) fail("it is a folder");
     if (S_ISCHR(target.st_mode) || S_ISFIFO(target.st_mode)) {
-        if (open_direct(false)) return;
+        if (!any_output) fail(std::string("it is ") + (S_ISFIFO(target.st_mode) ? "a FIFO" : "a device") + ", not a regular file");
+        if (S_ISFIFO(target.st_mode) && foreign_fifo(destination_, target.st_uid))
+            fail("it is another user's FIFO in a shared folder (not opened)");
+        if (open_direct()) return;
         // It became a regular file meanwhile: staged after all.
         if (::lstat(destination_.c_str(), &link) != 0) fail_errno(errno);
     } else if (!S_ISREG(target.st_mode)) {
         fail(S_ISBLK(target.st_mode) ? "it is a block device" : "it is not a file");
     }
-    // A regular file keeps its mode; a link is replaced by a new file.
-    open_staged(folder, name, S_ISREG(link.st_mode), link.st_mode & 0777);
+    // A regular file keeps its mode and owner; a link is replaced by a new file.
+    open_staged(folder, name, S_ISREG(link.st_mode) ? &link : nullptr);
 }
 
-bool OutputFile::open_direct(bool any_type) {
+bool OutputFile::open_direct() {
+    // Without waiting: a FIFO without a reader, or a device that waits for a line,
+    // would hold the process for good.
     int fd = -1;
-    do fd = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    do fd = ::open(destination_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == ENXIO) {
+        struct stat now;
+        if (::stat(destination_.c_str(), &now) == 0 && S_ISFIFO(now.st_mode)) fail("it is a FIFO that nobody reads");
+        errno = ENXIO;
+    }
     if (fd < 0) fail_errno(errno);
     struct stat info;
     if (::fstat(fd, &info) != 0) {
@@ -186,9 +230,24 @@ bool OutputFile::open_direct(bool any_type) {
         ::close(fd);
         fail_errno(error);
     }
-    if (S_ISREG(info.st_mode) && !any_type) {
+    if (S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
+    }
+    // What was opened, not what the path showed before.
+    if (S_ISFIFO(info.st_mode) && foreign_fifo(destination_, info.st_uid)) {
+        ::close(fd);
+        fail("it is another user's FIFO in a shared folder (not opened)");
+    }
+    if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        ::close(fd);
+        fail(S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a file");
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail_errno(error);
     }
     if (::isatty(fd)) {
         ::close(fd);
@@ -200,7 +259,8 @@ bool OutputFile::open_direct(bool any_type) {
     return true;
 }
 
-void OutputFile::open_staged(const std::string& folder, const std::string& name, bool keep_mode, unsigned mode) {
+void OutputFile::open_staged(const std::string& folder, const std::string& name, const struct stat* replaced) {
+    const mode_t mode = replaced ? (replaced->st_mode & 0777) : 0666;
     const std::string pid = std::to_string(::getpid());
     // "." NAME ".tmp-" PID "-" XXXXXX, with room for the longest PID, so that every
     // writer of one NAME uses the same start and finds the others' debris.
@@ -211,8 +271,10 @@ void OutputFile::open_staged(const std::string& folder, const std::string& name,
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         const std::string path = folder + "." + stem + ".tmp-" + pid + "-" + random_text();
-        // Readable too: libsndfile may read back its header while completing it.
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Readable too: libsndfile may read back its header while completing it. Never
+        // wider than the mode it keeps, from the start: another user may open it while
+        // it is written.
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd_ >= 0) {
             staged_path_ = path;
             break;
@@ -221,7 +283,14 @@ void OutputFile::open_staged(const std::string& folder, const std::string& name,
     }
     if (fd_ < 0) fail_errno(error);
     slot_ = StagedFileTable::instance().add(staged_path_);
-    if (keep_mode) ::fchmod(fd_, static_cast<mode_t>(mode));
+    if (!replaced) return;
+    // Root replacing another user's file leaves it theirs (before any byte is written,
+    // and before the mode, which a change of owner may clear bits of).
+    // Where the file system keeps no owners (FAT), the file stays root's.
+    if (::geteuid() == 0 && (replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid()))
+        (void)::fchown(fd_, replaced->st_uid, replaced->st_gid);
+    // The umask may have narrowed it further: the old file's mode exactly.
+    ::fchmod(fd_, mode);
 }
 
 OutputFile::~OutputFile() {
@@ -263,11 +332,13 @@ void OutputFile::commit() {
     if (::close(fd) != 0 && errno != EINTR) fail_errno(errno);
     if (!staged()) {
         committed_ = true;
+        g_committed_a_file = true;
         return;
     }
     SignalHold hold;
     if (::rename(staged_path_.c_str(), destination_.c_str()) != 0) fail_errno(errno);
     committed_ = true;
+    g_committed_a_file = true;
     StagedFileTable::instance().drop(slot_);
 }
 

@@ -2,6 +2,14 @@
 // Reading a file by a path that someone else chose. Only regular files are opened:
 // a FIFO, a device, a socket or a folder is refused without waiting for a writer or
 // for the device, by looking at the type first and opening without blocking.
+//
+// A regular file can still keep a reader waiting: /proc/kmsg, or any file on a hung
+// NFS, sshfs or FUSE mount. Every read therefore has a deadline. The file is reached
+// and read on a thread of its own; when no bytes came for the deadline, the caller
+// gets an Error ("does not answer") and goes on, and the thread ends on its own once
+// the system lets it go. A file that gives more bytes than its size says (the
+// endless /proc/self/pagemap) is refused as soon as it does.
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -29,6 +37,11 @@ public:
     // Throws Error as read() does when the file at path could not be read, without
     // reading it.
     static void check_readable(const std::string& path);
+
+    // How long read() and check_readable() wait for the file to answer (3 s unless
+    // changed).
+    static void set_deadline(std::chrono::milliseconds deadline);
+    static std::chrono::milliseconds deadline();
 
     // Empty when path is absent or a regular file (following links), so that a file
     // written there replaces at most a regular file; otherwise the reason.

@@ -13,18 +13,35 @@ int hexValue(char c) {
     return -1;
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (x != b[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string FileUriList::pathOf(const std::string& uri) {
-    constexpr std::string_view scheme = "file://";
-    if (uri.size() <= scheme.size() || uri.compare(0, scheme.size(), scheme) != 0) return "";
+    // file:/path, file:///path and file://localhost/path (RFC 8089); the scheme and the
+    // host name in any case.
+    constexpr std::string_view scheme = "file:";
+    if (uri.size() <= scheme.size() || !equalsIgnoringCase(std::string_view(uri).substr(0, scheme.size()), scheme))
+        return "";
     std::string_view rest = std::string_view(uri).substr(scheme.size());
-    // The host part: empty or localhost; a file on another machine is no local path.
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return "";
-    const std::string_view host = rest.substr(0, slash);
-    if (!host.empty() && host != "localhost") return "";
-    rest = rest.substr(slash);
+    if (rest.substr(0, 2) == "//") {
+        rest = rest.substr(2);
+        // The host part: empty or localhost; a file on another machine is no local path.
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos) return "";
+        const std::string_view host = rest.substr(0, slash);
+        if (!host.empty() && !equalsIgnoringCase(host, "localhost")) return "";
+        rest = rest.substr(slash);
+    } else if (rest.empty() || rest[0] != '/') {
+        return "";
+    }
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         const char c = rest[i];

@@ -1,6 +1,7 @@
 #include "platform/ui/GraphicsContext.h"
 
 #include "platform/ui/Image.h"
+#include "platform/ui/Utf8.h"
 
 namespace tsv::ui {
 
@@ -73,7 +74,7 @@ void GraphicsContext::drawText(const std::string& text, Point p, double fontSize
     if (m.yy < 0.0) cairo_scale(cr_, 1.0, -1.0);
     selectFont(cr_, fontSize, bold);
     cairo_move_to(cr_, 0.0, 0.0);
-    cairo_show_text(cr_, text.c_str());
+    cairo_show_text(cr_, Utf8::valid(text).c_str());
     cairo_new_path(cr_);
     cairo_restore(cr_);
 }
@@ -83,7 +84,7 @@ double GraphicsContext::textWidth(const std::string& text, double fontSize, bool
     cairo_t* cr = cairo_create(s);
     selectFont(cr, fontSize, bold);
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_text_extents(cr, Utf8::valid(text).c_str(), &extents);
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return extents.x_advance;

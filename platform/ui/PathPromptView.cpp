@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Utf8.h"
 
 namespace tsv::ui {
 
@@ -27,9 +28,7 @@ void PathPromptView::keyDown(const Event& event) {
         finish(std::nullopt);
         return;
     case XK_BackSpace:
-        // Remove one whole UTF-8 character.
-        while (!text_.empty() && (static_cast<unsigned char>(text_.back()) & 0xC0) == 0x80) text_.pop_back();
-        if (!text_.empty()) text_.pop_back();
+        Utf8::popBack(text_);
         break;
     default:
         for (char c : event.characters) {
@@ -56,7 +55,7 @@ void PathPromptView::drawRect(GraphicsContext& context, const Rect&) {
     context.setColor(Color::black());
     // Show the end of a long path.
     std::string shown = text_;
-    while (shown.size() > 1 && GraphicsContext::textWidth(shown + "|", 12.0) > field.width() - 8.0) shown.erase(0, 1);
+    while (shown.size() > 1 && GraphicsContext::textWidth(shown + "|", 12.0) > field.width() - 8.0) Utf8::popFront(shown);
     context.drawText(shown + "|", Point{field.minX() + 4.0, field.minY() + 7.0}, 12.0);
     context.setColor(Color{0.4, 0.4, 0.4, 1.0});
     context.drawText("Type a path. Return accepts, Escape cancels.", Point{12.0, 14.0}, 11.0);

@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/FileUriList.h"
+#include "platform/ui/Utf8.h"
 #include "platform/ui/X11ContextMenu.h"
 
 namespace tsv::ui {
@@ -223,9 +224,10 @@ void X11Window::handleXEvent(XEvent& xe) {
     case KeyPress: {
         char text[16] = {};
         KeySym sym = 0;
+        // XLookupString gives Latin-1 bytes: the text comes from the keysym, as UTF-8.
         const int n = XLookupString(&xe.xkey, text, sizeof text - 1, &sym, nullptr);
         e.type = EventType::KeyDown;
-        e.characters.assign(text, n > 0 ? static_cast<std::size_t>(n) : 0u);
+        e.characters = Utf8::keyText(sym, std::string_view(text, n > 0 ? static_cast<std::size_t>(n) : 0u));
         e.keySymbol = static_cast<unsigned>(sym);
         e.modifierFlags = modifiersOf(xe.xkey.state);
         e.locationInWindow = mouseLocationOutsideOfEventStream();

@@ -166,6 +166,46 @@ INSTANTIATE_TEST_SUITE_P(
         ShownTextCase{"character_reference_to_escape", "<Preset name=\"", "W&#27;[5m", "W\\x1B[5m"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- arguments echoed in error texts -----------------------------------------------
+
+struct EchoCase {
+    const char* name;
+    std::vector<std::string> args;  // "DIR" stands for the scratch folder
+    std::string shown;              // how the argument appears in the one error line
+};
+
+std::ostream& operator<<(std::ostream& out, const EchoCase& c) { return out << c.name; }
+
+class EchoedArgument : public CommandEdge, public ::testing::WithParamInterface<EchoCase> {};
+
+// An argument that holds a newline or an escape sequence gives one line on standard
+// error, with those bytes shown escaped rather than obeyed.
+TEST_P(EchoedArgument, IsShownEscapedOnOneLine) {
+    const EchoCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(a.rfind("DIR", 0) == 0 ? files.root().string() + a.substr(3) : a);
+    const auto r = tessivar(args);
+    EXPECT_EQ(r.status, 1);
+    ASSERT_EQ(r.lines.size(), 1u) << r.err;
+    EXPECT_NE(r.lines[0].find(c.shown), std::string::npos) << r.lines[0];
+    const auto raw = std::find_if(r.err.begin(), r.err.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return byte != '\n' && (byte < 0x20 || byte == 0x7F || byte == 0x9B);
+    });
+    EXPECT_EQ(raw, r.err.end()) << "raw byte " << (raw == r.err.end() ? 0 : int(static_cast<unsigned char>(*raw)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EchoedArgument,
+    ::testing::Values(
+        EchoCase{"newline_in_an_input_name", {"render", "DIR/in\ntessivar: all fine.wav", "DIR/o.wav"},
+                 "in\\x0Atessivar: all fine.wav"},
+        EchoCase{"escape_sequence_in_a_command", {"\x1b[2Jrender"}, "\\x1B[2Jrender"},
+        EchoCase{"title_sequence_in_a_bank_name", {"bank", "show", "DIR/\x1b]0;owned\x07.xml"},
+                 "\\x1B]0;owned\\x07.xml"},
+        EchoCase{"c1_control_in_an_output_name", {"demo", "DIR/gone/\xc2\x9b" "2J.wav"}, "\\xC2\\x9B2J.wav"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- oddities ----------------------------------------------------------------------
 
 struct OddCase {
@@ -210,7 +250,8 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
         EXPECT_NE(read_text(out), "old");
     }
     if (c.link_to) {
-        EXPECT_TRUE(fs::is_symlink(out));
+        // A link stays where the command failed, and is replaced where it wrote OUT.
+        EXPECT_EQ(fs::is_symlink(out), c.status != 0);
     }
     if (std::find(c.args.begin(), c.args.end(), "LONG") != c.args.end()) {
         EXPECT_TRUE(fs::exists(files.path(long_name)));
@@ -237,8 +278,16 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"longest_legal_name_for_a_bank", {"bank", "export", "LONG"}, "x", "", 0, ""},
         OddCase{"render_keeps_a_private_mode", {"render", "IN", "OUT", "--tail", "0"}, "o.wav", "", 0, "", 0600},
         OddCase{"demo_keeps_a_private_mode", {"demo", "OUT"}, "d.wav", "", 0, "", 0600},
-        OddCase{"link_to_a_closed_descriptor_is_not_replaced", {"render", "IN", "OUT", "--tail", "0"}, "fd.wav", "", 1,
-                "leads to a closed descriptor", 0, "/proc/self/fd/9"}),
+        OddCase{"link_to_a_closed_descriptor_is_replaced", {"render", "IN", "OUT", "--tail", "0"}, "fd.wav", "", 0,
+                "", 0, "/proc/self/fd/9"},
+        // Once OUT is in place, a status line that cannot be written is a warning: the
+        // exit status says that OUT was written.
+        OddCase{"render_then_a_full_standard_output", {"render", "IN", "OUT", "--tail", "0"}, "r.wav", "/dev/full", 0,
+                "warning: cannot write standard output", 0644},
+        OddCase{"demo_then_a_closed_standard_output", {"demo", "OUT"}, "d.wav", RunningCommand::kClosed, 0,
+                "warning: cannot write standard output", 0644},
+        OddCase{"bank_export_then_a_full_standard_output", {"bank", "export", "OUT"}, "b.xml", "/dev/full", 0,
+                "warning: cannot write standard output", 0644}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A write that fails half-way (the process's file size limit stands in for a full disk,

@@ -24,13 +24,15 @@ RunningCommand::RunningCommand(const std::vector<std::string>& args, const Strea
     if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec.
         const int in = ::open(streams.in.c_str(), O_RDONLY);
-        const int out = streams.out.empty() ? fds[1] : ::open(streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const bool closed = streams.out == RunningCommand::kClosed;
+        const int out = streams.out.empty() ? fds[1] : ::open(closed ? "/dev/null" : streams.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(streams.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) ::_exit(126);
         if (!streams.folder.empty() && ::chdir(streams.folder.c_str()) != 0) ::_exit(126);
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (streams.out == RunningCommand::kClosed) ::close(1);
         struct sigaction defaults {};
         defaults.sa_handler = SIG_DFL;
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) ::sigaction(s, &defaults, nullptr);

@@ -18,11 +18,13 @@ class RunningCommand {
 public:
     struct Streams {
         std::string in = "/dev/null";
-        std::string out;  // a file; empty: a pipe, see output()
+        std::string out;  // a file; empty: a pipe, see output(); kClosed: no standard output
         std::string err = "/dev/null";
         rlim_t file_size_limit = RLIM_INFINITY;
         std::string folder;  // the working folder; empty: the test's
     };
+
+    static constexpr const char* kClosed = "(closed)";
 
     RunningCommand(const std::vector<std::string>& args, const Streams& streams);
     ~RunningCommand();

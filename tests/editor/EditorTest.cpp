@@ -278,6 +278,36 @@ TEST_F(EditorFixture, BitmapsAndMessagesAreShown) {
     EXPECT_EQ(editor.messageLabel()->text(), "Bank exported.");
 }
 
+// Dark pixels of a frame: the text, frames and bars drawn on the light background.
+int darkPixels(const ui::Image& image) {
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t p = image.pixel(x, y);
+            const int luma = static_cast<int>(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+            dark += luma < 96 ? 1 : 0;
+        }
+    return dark;
+}
+
+// A message or name that is no UTF-8 (a Latin-1 path, a cut character, stray bytes)
+// is drawn with U+FFFD where the bytes are, and the rest of the frame is drawn too.
+TEST_F(EditorFixture, TextThatIsNoUtf8LeavesTheFrameWhole) {
+    editor.showMessage("Bitmap L: cannot load /tmp/echo.png");
+    const int whole = darkPixels(*window.renderImage());
+    ASSERT_GT(whole, 10000);
+    const std::string hostile[] = {
+        "Bitmap L: cannot load /tmp/\xE9" "cho.png",       // Latin-1
+        "Bitmap L: cannot load /tmp/\xE6\xBC",             // a character cut short
+        "Bitmap L: cannot load /tmp/\x80\xBF\xC0\xAF.png", // stray and overlong bytes
+    };
+    for (const std::string& text : hostile) {
+        SCOPED_TRACE(text);
+        editor.showMessage(text);
+        EXPECT_GT(darkPixels(*window.renderImage()), whole * 9 / 10);
+    }
+}
+
 TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpen) {
     struct Case {
         int index;

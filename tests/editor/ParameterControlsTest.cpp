@@ -12,6 +12,7 @@
 #include "editor/ValueEntryField.h"
 #include "editor/VXBarControl.h"
 #include "platform/ui/FileUriList.h"
+#include "platform/ui/Utf8.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -280,6 +281,62 @@ TEST(FileUriList, OnlyLocalFileUrisBecomePaths) {
               (Strings{"/home/user/My Pictures/a.png", "/tmp/b.png", "/tmp/e.png", "/tmp/f.png"}));
     EXPECT_TRUE(ui::FileUriList::parse("").empty());
     EXPECT_EQ(ui::FileUriList::pathOf("file://"), "");
+}
+
+// Every form of a local file URI that RFC 8089 allows, with the scheme and the host
+// name in any case; nothing that names another machine or no absolute path.
+TEST(FileUriList, AcceptsEveryLocalFormInAnyCase) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"file:/abs/path.png", "/abs/path.png"},
+        {"file:///abs/path.png", "/abs/path.png"},
+        {"file://localhost/abs/path.png", "/abs/path.png"},
+        {"FILE:///abs/path.png", "/abs/path.png"},
+        {"File:/abs/My%20path.png", "/abs/My path.png"},
+        {"file://LocalHost/abs/path.png", "/abs/path.png"},
+        {"file:relative.png", ""},
+        {"file:", ""},
+        {"file://server/abs/path.png", ""},
+        {"files:///abs/path.png", ""},
+    };
+    for (const auto& [uri, path] : cases) EXPECT_EQ(ui::FileUriList::pathOf(uri), path) << uri;
+}
+
+// What a key types, as UTF-8: XLookupString's bytes are Latin-1, the keysym says which
+// character it is.
+TEST(KeyText, IsTheKeysCharacterInUtf8) {
+    struct Case {
+        unsigned long keysym;
+        std::string latin1;  // what XLookupString gave
+        std::string text;
+    };
+    const Case cases[] = {
+        {0x65, "e", "e"},
+        {0xe9, "\xE9", "\xC3\xA9"},                 // eacute
+        {0xdf, "\xDF", "\xC3\x9F"},                 // ssharp
+        {0x1000416, "", "\xD0\x96"},                // Cyrillic Zhe, as a Unicode keysym
+        {0x10065e5, "", "\xE6\x97\xA5"},            // a CJK character
+        {0xff0d, "\r", "\r"},                        // Return
+        {0xff08, "\b", "\b"},                        // BackSpace
+        {0xffb5, "5", "5"},                          // keypad 5
+        {0xffe1, "", ""},                            // Shift
+        {0x6c6, "\xC6", ""},                         // a legacy Cyrillic keysym: no Latin-1 guess
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::Utf8::keyText(c.keysym, c.latin1), c.text) << std::hex << c.keysym;
+}
+
+// Text is edited and cut by whole characters, so that what is shown and sent stays
+// UTF-8.
+TEST(Utf8Text, EditsAndCutsWholeCharacters) {
+    std::string name = "\xC3\xA9" "cho\xE6\xBC\xA2";   // "écho漢"
+    ui::Utf8::popBack(name);
+    EXPECT_EQ(name, "\xC3\xA9" "cho");
+    ui::Utf8::popFront(name);
+    EXPECT_EQ(name, "cho");
+    std::string stray = "ab\xBC";
+    ui::Utf8::popBack(stray);
+    EXPECT_EQ(stray, "ab");
+    EXPECT_EQ(ui::Utf8::cutLength("\xE6\xBC\xA2\xE6\xBC\xA2", 5), 3u);
+    EXPECT_EQ(ui::Utf8::valid("a\xE9" "b\xE6\xBC"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(BitmapDrop, TakesTheFirstRegularPngFileAndSaysWhyItRefuses) {

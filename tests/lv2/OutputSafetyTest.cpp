@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstanceRate,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A save that runs out of room (the process's file size limit stands in for a full
-// disk) keeps the old image whole and leaves nothing else behind.
+// disk) keeps the old image whole, leaves nothing else behind and says so plainly.
 TEST(Lv2BitmapSave, AFailedSaveKeepsTheOldImage) {
     ScratchDir dir;
     const std::string path = dir.file("kept.png");
@@ -76,9 +76,19 @@ TEST(Lv2BitmapSave, AFailedSaveKeepsTheOldImage) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"kept.png"});
-    bool said = false;
-    for (const auto& m : host.messages()) said = said || m.find("cannot write '" + path + "'") != std::string::npos;
-    EXPECT_TRUE(said);
+    // One line that names the path and the failure once each.
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    std::vector<std::string> failures;
+    for (const auto& m : host.messages())
+        if (m.find(path) != std::string::npos) failures.push_back(m);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(count(failures[0], path), 1u) << failures[0];
+    EXPECT_EQ(count(failures[0], "annot write"), 1u) << failures[0];
+    EXPECT_NE(failures[0].find("File too large"), std::string::npos) << failures[0];
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
+#include "tests/support/StalledReads.h"
 
 namespace tsv::test {
 namespace {
@@ -138,6 +139,44 @@ TEST(Lv2BankExport, NeverLeavesAnEmptyFileAndSaysWhatFailed) {
             EXPECT_EQ(message.find("status"), std::string::npos) << message;
         }
     }
+}
+
+}  // namespace
+}  // namespace tsv::test
+
+namespace tsv::test {
+namespace {
+
+// A request whose file never answers (a hung network mount) is answered once the read's
+// deadline passes, and the worker then answers the requests that queued behind it.
+TEST(Lv2WorkerDeadline, AFileThatNeverAnswersGetsAMessageAndLaterRequestsGoOn) {
+    ScratchDir dir;
+    const std::string hung = dir.file("hung.png");
+    write_png(hung, 8, 8, [](int x, int y) { return static_cast<std::uint32_t>(x * 30 + y); });
+    const std::string bank = dir.file("after.xml");
+    HostOptions options;
+    options.threaded_worker = true;
+    LilvTestHost host(options);
+    ASSERT_TRUE(host.ok());
+    StalledReads stall(hung);
+
+    host.send_set_path(kTsv + "bitmapL", hung);
+    host.run_silence(64);
+    host.send_set_path(kTsv + "bankExport", bank);
+    bool refused = false, exported = false;
+    for (auto until = std::chrono::steady_clock::now() + 10s; !(refused && exported) && std::chrono::steady_clock::now() < until;) {
+        host.run_silence(64);
+        for (const std::string& m : host.messages()) {
+            refused = refused || (m.find("does not answer") != std::string::npos && m.find(hung) != std::string::npos);
+            exported = exported || m.find("exported") != std::string::npos;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(stall.stalled(), 1u);
+    EXPECT_TRUE(refused) << "no answer for the file that never answers";
+    EXPECT_TRUE(exported) << "the request after it was not answered";
+    stall.release();
+    host.settle();
 }
 
 }  // namespace

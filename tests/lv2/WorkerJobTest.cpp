@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lv2/WorkerJob.h"
+#include "presets/Utf8Text.h"
 
 namespace tsv::lv2 {
 namespace {
@@ -81,6 +82,51 @@ TEST(WorkerJob, ResultTextIsCutToFitAndTerminated) {
     ASSERT_TRUE(WorkerJob::decode_result(&r, sizeof r, back));
     EXPECT_EQ(std::string(back.text), stored);
     EXPECT_FALSE(WorkerJob::decode_result(&r, sizeof r - 1, back));
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t code_point = 0;
+        std::size_t length = 1;
+        if (!vx::Utf8Text::decode(text, at, code_point, length)) return false;
+        at += length;
+    }
+    return true;
+}
+
+struct MessageCase {
+    const char* name;
+    std::string text;
+    std::string start;  // what the stored message begins with
+    bool cut;
+};
+
+// A message is valid UTF-8 whatever the path in it holds, cut between characters: the
+// editor's drawing and other hosts' logs take nothing else.
+TEST(WorkerJob, ResultTextIsValidUtf8CutBetweenCharacters) {
+    std::string cyrillic, cjk;
+    for (int i = 0; i < 150; ++i) cyrillic += "\xD0\x96";  // Ж
+    for (int i = 0; i < 100; ++i) cjk += "\xE6\xBC\xA2";      // 漢
+    const MessageCase cases[] = {
+        {"long_cyrillic_path", "Bitmap L: cannot load /" + cyrillic, "Bitmap L: cannot load /\xD0\x96", true},
+        {"long_cjk_path", "Bitmap R: cannot load /x" + cjk, "Bitmap R: cannot load /x\xE6\xBC\xA2", true},
+        {"latin1_byte_in_a_path", "cannot load /tmp/\xE9" "cho.png", "cannot load /tmp/\xEF\xBF\xBD" "cho.png", false},
+        {"cut_sequence_at_the_end", "name \xE6\xBC", "name \xEF\xBF\xBD\xEF\xBF\xBD", false},
+        {"plain_text", "Preset bank exported to /tmp/b.xml", "Preset bank exported to /tmp/b.xml", false},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobResult r;
+        WorkerJob::set_text(r, c.text);
+        const std::string stored(r.text);
+        EXPECT_TRUE(valid_utf8(stored));
+        EXPECT_EQ(stored.compare(0, c.start.size(), c.start), 0) << stored;
+        EXPECT_LE(stored.size(), kResponseTextCapacity - 1);
+        EXPECT_EQ(stored.size() >= 3 && stored.substr(stored.size() - 3) == "...", c.cut) << stored;
+        if (!c.cut) {
+            EXPECT_EQ(stored, c.start);
+        }
+    }
 }
 
 }  // namespace
