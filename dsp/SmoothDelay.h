@@ -20,8 +20,10 @@ public:
     SmoothDelay(const SmoothDelay&) = delete;
     SmoothDelay& operator=(const SmoothDelay&) = delete;
 
-    // Sets the delay the glide moves towards; in reverse mode it also restarts
-    // the reverse cycle at the write position.
+    // Sets the delay the glide moves towards. In reverse mode it restarts the
+    // reverse cycle at the write position when reverse has been switched on since
+    // the last call or the delay changed; a repeated target lets the segments run
+    // on, each as long as the delay.
     void setDelay(T delay);
 
     // Sets the target and puts the current delay there at once, at rest, so that
@@ -76,6 +78,8 @@ private:
     // normal mode puts it back behind the writer; left where the reverse head stopped,
     // it would read from the oldest end of the ring for as long as the delay stays.
     bool readsReverseHead = false;
+    // Reverse was on at the last setDelay: a reverse cycle is running.
+    bool reverseCycle = false;
 
     // The four-point interpolation at readIndex (normal mode).
     T interpolate(const T* buf) const;
@@ -120,11 +124,12 @@ SmoothDelay<T>::SmoothDelay(T maxDelay)
 template <typename T>
 void SmoothDelay<T>::setDelay(T delay)
 {
-    if (reverse) {
+    if (reverse && (!reverseCycle || !(delay == targetDelay))) {
         readIndex = reverseReadIndex = writeIndex;
         countdown = truncToInt(delay);
         segmentLength = truncToInt(std::ceil(delay));
     }
+    reverseCycle = reverse;
     targetDelay = delay;
 }
 

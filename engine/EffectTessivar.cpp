@@ -618,6 +618,11 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     if (pre_on_left) pre_delay_left->setDelay(pre_delay_l * sr);
     if (pre_on_right) pre_delay_right->setDelay(pre_delay_r * sr);
 
+    // The reverse switches before the targets: a delay switched to reverse starts its
+    // cycle with this call's first sample, and one that stays in reverse restarts only
+    // when its target changes.
+    delay_left->reverse = get_parameter(kReverseL) >= 0.5f;
+    delay_right->reverse = get_parameter(kReverseR) >= 0.5f;
     delay_left->setDelay(main_delay_target(0));
     delay_right->setDelay(main_delay_target(1));
 
@@ -676,9 +681,6 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     settings.resonance[1] = get_parameter(kResonanceR);
     settings.threshold_exponent[1] = (settings.threshold_db[1] / 20.0f) * 2.3025851f;
     settings.threshold_exponent[0] = (settings.threshold_db[0] / 20.0f) * 2.3025851f;
-
-    delay_left->reverse = get_parameter(kReverseL) >= 0.5f;
-    delay_right->reverse = get_parameter(kReverseR) >= 0.5f;
 
     if (frames < 1) return;
 

@@ -257,14 +257,42 @@ TEST_F(SmoothDelayReverse, PlaysBackwardsInCrossfadedSegments)
     }
 }
 
-TEST_F(SmoothDelayReverse, LongSegmentsRestartEveryBlockWithoutCrossfade)
+// The engine sets the target at every host block. A repeated target lets the segments
+// run their full length across the blocks; a changed target, and reverse switched on
+// again after a pause, start a new cycle at the write position.
+TEST_F(SmoothDelayReverse, OnlyANewTargetOrASwitchOnRestartsTheCycle)
 {
     d.reverse = true;
+    d.setDelay(300.0f);
     for (int block = 0; block < 50; ++block) {
-        d.setDelay(5000.0f);
-        const int first = n + 1;
-        for (int i = 1; i <= 8; ++i)
-            ASSERT_EQ(step(d, next()), static_cast<float>(first + 1 - i)) << block << ":" << i;
+        d.setDelay(300.0f);
+        for (int i = 0; i < 8; ++i) {
+            const int t = block * 8 + i + 1;   // reverse tick number
+            const float y = step(d, next());
+            if (t <= 200 || t >= 301) {
+                ASSERT_EQ(y, head(t <= 200 ? 1 : 201, t)) << "tick " << t;
+            }
+        }
+    }
+    // The second segment began at tick 301 and has run for 100 ticks.
+    EXPECT_EQ(d.countdown, 200);
+
+    d.setDelay(250.0f);
+    EXPECT_EQ(d.countdown, 250);
+    {
+        const float own = step(d, next());   // the head starts at the write position
+        EXPECT_EQ(own, static_cast<float>(n));
+    }
+
+    d.reverse = false;
+    d.setDelay(250.0f);
+    step(d, next());
+    d.reverse = true;
+    d.setDelay(250.0f);
+    EXPECT_EQ(d.countdown, 250);
+    {
+        const float own = step(d, next());   // the head starts at the write position
+        EXPECT_EQ(own, static_cast<float>(n));
     }
 }
 

@@ -269,12 +269,12 @@ TEST_F(DelayPath, ReversePlaysBackwardsInCrossfadedSegments) {
         return s;
     };
     rig.process(part(0, 2048), 2048);
-    // Switched on in this block; the reverse cycle starts at the next block's start.
+    // The cycle starts with the first sample of the block that switches reverse on, and
+    // its segments run their full length across host blocks of any size.
     rig.set(kReverseL, 1.0f);
-    rig.process(part(2048, 16), 16);
-    const StereoSignal out = rig.process(part(2064, 3000), 3000);
+    const StereoSignal out = rig.process(part(2048, 3016), 100);
 
-    const std::size_t t0 = 2064;
+    const std::size_t t0 = 2048;
     const auto x = [&](std::size_t n) { return in.left[n]; };
     struct Tick { std::size_t k; float expected; };
     const float w = 0.51f;   // countdown 51 at tick 950
@@ -398,7 +398,8 @@ TEST(ProcessingFrame, EmptyBlockAppliesThePrologueOnly) {
     rig.set(kMix, 0.0f);
     EXPECT_EQ(rig.process(in).left, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
 
-    // A reverse switch given with an empty block acts on the next block's delay target.
+    // A reverse switch given with an empty block starts the cycle there; the next block
+    // plays on from it.
     rig.set(kMix, 1.0f);
     rig.silence(2048);
     rig.set(kReverseL, 1.0f);
