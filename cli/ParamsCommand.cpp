@@ -8,7 +8,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
 #include "engine/EffectTessivar.h"
-#include "engine/ParameterNotes.h"
+#include "parameters/ParameterEntries.h"
 
 namespace {
 
@@ -63,12 +63,12 @@ int run_params(std::span<const std::string> args) {
     for (int i = 0; i < effect.get_number_of_indexed_parameters(); ++i) {
         const vx::ParameterInfo* info = effect.get_parameter_info(i);
         if (!info) continue;
-        const vx::ParameterNote& note = vx::ParameterNotes::of(i);
-        std::string text = note.comment;
-        if (!note.points.empty()) {
+        const vx::ParameterEntry& entry = vx::kParameterEntries[i];
+        std::string text = entry.comment;
+        if (!entry.points.empty()) {
             text += " [";
-            for (std::size_t k = 0; k < note.points.size(); ++k)
-                text += (k ? ", " : "") + number(note.points[k].value) + " " + note.points[k].label;
+            for (std::size_t k = 0; k < entry.points.size(); ++k)
+                text += (k ? ", " : "") + number(entry.points[k].value) + " " + entry.points[k].label;
             text += "]";
         }
         rows.push_back({i, info->name, unit_text(info->unit), number(info->min), number(info->max),

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/ParameterNotes.h"
-#include "presets/ProgramTessivar.h"
+#include "parameters/ParameterEntries.h"
 
 namespace tsv::editor {
 
@@ -39,49 +38,47 @@ vx::ParameterKind ParameterTable::kind(int index) {
 bool ParameterTable::isOffered(int index) { return entry(index) != nullptr && kind(index) != vx::ParameterKind::Hidden; }
 
 float ParameterTable::defaultValue(int index) {
-    if (entry(index) == nullptr) return 0.0f;
-    return clamp(index, vx::ProgramTessivar<float, int>::initial_values[index]);
+    const vx::ParameterEntry* s = entry(index);
+    return s ? clamp(index, s->initial) : 0.0f;
 }
 
 float ParameterTable::clamp(int index, float value) {
     const vx::ParameterEntry* s = entry(index);
     if (s == nullptr) return value;
-    if (std::isnan(value)) return s->min;
     switch (s->kind) {
     case vx::ParameterKind::Toggle:
     case vx::ParameterKind::Choice:
     case vx::ParameterKind::Integer: value = std::floor(value + 0.5f); break;
     default: break;
     }
-    if (value > s->max) return s->max;
-    if (value < s->min) return s->min;
-    return value;
+    return s->clamp(value);
 }
 
 std::string ParameterTable::unitText(int index) {
     if (entry(index) == nullptr) return "";
     // The notes' unit symbols; coefficients and ratios go without one after the number.
-    const char* unit = vx::ParameterNotes::of(index).unit;
+    const char* unit = entry(index)->unit_symbol;
     if (unit == nullptr) return "";
     const std::string_view u = unit;
     return (u == "s" || u == "dB") ? std::string(u) : std::string();
 }
 
 static bool isRatio(int index) {
-    const char* unit = vx::ParameterNotes::of(index).unit;
+    const vx::ParameterEntry* s = ParameterTable::entry(index);
+    const char* unit = s ? s->unit_symbol : nullptr;
     return unit != nullptr && std::string_view(unit) == "ratio";
 }
 
 std::string ParameterTable::label(int index, int value) {
     if (kind(index) != vx::ParameterKind::Choice) return "";
-    for (const vx::ScalePoint& p : vx::ParameterNotes::of(index).points)
+    for (const vx::ScalePoint& p : entry(index)->points)
         if (static_cast<int>(p.value) == value) return p.label;
     return "";
 }
 
 std::string ParameterTable::note(int index) {
     if (entry(index) == nullptr) return "";
-    const char* comment = vx::ParameterNotes::of(index).comment;
+    const char* comment = entry(index)->comment;
     return comment ? comment : "";
 }
 

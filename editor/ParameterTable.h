@@ -1,13 +1,12 @@
 #pragma once
-// The effect's parameters as the editor shows them. Names, units, ranges and kinds
-// are the engine's own table (engine/ParameterEntries.h), the choices' labels, the units'
-// symbols and the one-line notes its notes (engine/ParameterNotes.h); the defaults are
-// the values of the engine's default program. This class only adds the editor's texts:
-// how a value reads with its unit, and how typed text becomes a value.
+// The effect's parameters as the editor shows them. Names, units, ranges, kinds,
+// labels, unit symbols, notes and initial values are the effect's parameter records
+// (parameters/ParameterEntries.h); this class only adds the editor's texts: how a value
+// reads with its unit, and how typed text becomes a value.
 #include <optional>
 #include <string>
 
-#include "engine/ParameterEntries.h"
+#include "parameters/ParameterEntries.h"
 
 namespace tsv::editor {
 

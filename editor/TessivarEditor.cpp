@@ -148,6 +148,7 @@ void TessivarEditor::addChoice(ui::View& content, double x, double y, double nam
 }
 
 void TessivarEditor::build() {
+    using enum vx::ParameterIndex;
     ui::View* content = window_.setContentView(
         std::make_unique<ui::ColorView>(Rect{0.0, 0.0, kWidth, kHeight}, ui::Color{0.92, 0.94, 0.95, 1.0}));
     buildProgramBar(*content);
@@ -157,21 +158,21 @@ void TessivarEditor::build() {
         const double x = kSideLeft[0];
         double y = kTop;
         addSection(*content, x, y, kSideWidth, "Input & pre-delay");
-        for (int index : {0, 1}) {
+        for (int index : {kPreDelayL, kPreDelayR}) {
             y -= kRowPitch;
             addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
         }
         addSection(*content, x, y, kSideWidth, "Delay & reverse");
-        for (int index : {2, 3}) {
+        for (int index : {kDelayL, kDelayR}) {
             y -= kRowPitch;
             addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
         }
         y -= kRowPitch + 2.0;
         const double half = (kSideWidth - 6.0) * 0.5;
-        addToggle(*content, x, y, half, 4, "Reverse L");
-        addToggle(*content, x + half + 6.0, y, half, 5, "Reverse R");
+        addToggle(*content, x, y, half, kReverseL, "Reverse L");
+        addToggle(*content, x + half + 6.0, y, half, kReverseR, "Reverse R");
         y -= kRowPitch + 2.0;
-        addToggle(*content, x, y, half, 49, "Sync Delay");
+        addToggle(*content, x, y, half, kSyncDelay, "Sync Delay");
     }
 
     // Middle: the loop's filter, with both bitmaps.
@@ -193,7 +194,8 @@ void TessivarEditor::build() {
         filterPanel_ = std::make_unique<FilterPanel>(*content, std::array<Rect, 2>{filterPictureFrame(0), filterPictureFrame(1)},
                                                      std::array<Rect, 2>{meterFrame(0), meterFrame(1)});
         double row = filterPictureFrame(0).minY() - 6.0;
-        const int warp[2] = {10, 11}, resonance[2] = {12, 13}, source[2] = {40, 41};
+        const int warp[2] = {kWarpL, kWarpR}, resonance[2] = {kResonanceL, kResonanceR},
+                  source[2] = {kFilterSrcL, kFilterSrcR};
         const char* sourceName[2] = {"Source L", "Source R"};
         row -= kRowPitch;
         for (int ch = 0; ch < 2; ++ch)
@@ -205,11 +207,11 @@ void TessivarEditor::build() {
         for (int ch = 0; ch < 2; ++ch)
             addSlider(*content, kChannelLeft[ch], row, kChannelName, kChannelBar, kChannelValue, resonance[ch]);
         row -= kRowPitch;
-        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 42, "Order");
-        addSlider(*content, kChannelLeft[1], row, kChannelName, kChannelBar, kChannelValue, 43);
+        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, kFilterOrder, "Order");
+        addSlider(*content, kChannelLeft[1], row, kChannelName, kChannelBar, kChannelValue, kStepTime);
         row -= kRowPitch;
-        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, 44);
-        addToggle(*content, kChannelLeft[1], row, 120.0, 50, "Sync Scan");
+        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, kTimeConstant);
+        addToggle(*content, kChannelLeft[1], row, 120.0, kSyncScan, "Sync Scan");
     }
 
     // Right: dynamics and tone, the feedback matrix, the output.
@@ -217,17 +219,18 @@ void TessivarEditor::build() {
         const double x = kSideLeft[1];
         double y = kTop;
         addSection(*content, x, y, kSideWidth, "Dynamics & tone");
-        for (int index : {16, 21, 17, 22, 18, 23, 20, 25, 26, 27, 14, 15}) {
+        for (int index : {kThresholdL, kThresholdR, kRatioL, kRatioR, kAttackL, kAttackR, kReleaseL, kReleaseR, kSatL,
+                          kSatR, kCutoffL, kCutoffR}) {
             y -= kRowPitch;
             addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
         }
         addSection(*content, x, y, kSideWidth, "Feedback matrix");
-        for (int index : {6, 7, 8, 9}) {
+        for (int index : {kFeedbackLL, kFeedbackLR, kFeedbackRL, kFeedbackRR}) {
             y -= kRowPitch;
             addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
         }
         addSection(*content, x, y, kSideWidth, "Output");
-        for (int index : {45, 46}) {
+        for (int index : {kMix, kOut}) {
             y -= kRowPitch;
             addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
         }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "editor/EditorHost.h"
+#include "parameters/ParameterEntries.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 
@@ -49,10 +50,10 @@ public:
     static constexpr int kProgramCount = 16;
 
     // Loop parameters of each channel (left, right).
-    static constexpr int kLoopStart[2] = {29, 34};
-    static constexpr int kLoopEnd[2] = {30, 35};
-    static constexpr int kLoopOffset[2] = {31, 36};
-    static constexpr int kLoopIndex[2] = {32, 37};
+    static constexpr int kLoopStart[2] = {vx::kLoopStartL, vx::kLoopStartR};
+    static constexpr int kLoopEnd[2] = {vx::kLoopEndL, vx::kLoopEndR};
+    static constexpr int kLoopOffset[2] = {vx::kLoopOffsetL, vx::kLoopOffsetR};
+    static constexpr int kLoopIndex[2] = {vx::kLoopIndexL, vx::kLoopIndexR};
 
     // What the loop region means, for its tooltip (and the README).
     static const char* const kLoopRegionHelp;
@@ -151,7 +152,7 @@ private:
     std::function<void()> showAbout_;
     std::array<VXBitmapLooper*, 2> loopers_{};
     std::vector<VXBarControl*> sliders_;
-    std::array<Offered, 55> offered_{};
+    std::array<Offered, vx::kParameterCount> offered_{};
     ui::Label* message_ = nullptr;
     PopUpButton* programButton_ = nullptr;
     ToolTipView* toolTip_ = nullptr;

@@ -12,64 +12,11 @@
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
-#include "engine/ParameterEntries.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
 #include "engine/TextCopy.h"
 
 namespace vx {
-
-namespace {
-
-// Parameter indices read by the processing.
-enum Param : int {
-    kPreDelayL = 0,
-    kPreDelayR = 1,
-    kDelayL = 2,
-    kDelayR = 3,
-    kReverseL = 4,
-    kReverseR = 5,
-    kFeedbackLL = 6,
-    kFeedbackLR = 7,
-    kFeedbackRL = 8,
-    kFeedbackRR = 9,
-    kWarpL = 10,
-    kWarpR = 11,
-    kResonanceL = 12,
-    kResonanceR = 13,
-    kCutoffL = 14,
-    kCutoffR = 15,
-    kThresholdL = 16,
-    kRatioL = 17,
-    kAttackL = 18,
-    kReleaseL = 20,
-    kThresholdR = 21,
-    kRatioR = 22,
-    kAttackR = 23,
-    kReleaseR = 25,
-    kSatL = 26,
-    kSatR = 27,
-    kLoopStartL = 29,
-    kLoopEndL = 30,
-    kLoopIndexL = 32,
-    kLoopStartR = 34,
-    kLoopEndR = 35,
-    kLoopIndexR = 37,
-    kFilterSrcL = 40,
-    kFilterSrcR = 41,
-    kFilterOrder = 42,
-    kStepTime = 43,
-    kTimeConstant = 44,
-    kMix = 45,
-    kOut = 46,
-    kSyncDelay = 49,
-    kSyncScan = 50,
-};
-
-static_assert(EffectTessivar::parameter_count == kParameterCount);
-
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Construction, initialisation, reset
@@ -86,12 +33,6 @@ void EffectTessivar::build_parameter_table() {
     for (const ParameterEntry& r : kParameterEntries) {
         parameter_table[r.index] =
             std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
-    }
-    for (int i = 0; i < parameter_count; ++i) {
-        if (parameter_table.find(i) == parameter_table.end()) {
-            const ParameterEntry& f = kFillerEntry;
-            parameter_table[i] = std::make_unique<ParameterInfo>(f.name, f.unit, f.min, f.max, f.default_value, f.automatable);
-        }
     }
 }
 
@@ -269,13 +210,7 @@ void EffectTessivar::set_parameter(int index, float value) {
     const ParameterInfo* info = find_info(index);
     if (info == nullptr) return;
     // A host can send anything: not-a-number settles on the lowest value.
-    if (std::isnan(value)) {
-        value = info->min;
-    } else if (value > info->max) {
-        value = info->max;
-    } else {
-        value = std::max(info->min, value);
-    }
+    value = clamp_to_range(value, info->min, info->max);
     parameter_values[index] = value;
     if (programs_ && current_program >= 0 && current_program < program_count) {
         programs_[current_program].values[index] = value;

@@ -16,6 +16,7 @@
 #include "engine/StepRandom.h"
 #include "engine/StepTimeUnit.h"
 #include "engine/TimeInfo.h"
+#include "parameters/ParameterEntries.h"
 #include "presets/PresetExchange.h"
 #include "presets/ProgramTessivar.h"
 
@@ -23,7 +24,7 @@ namespace vx {
 
 class EffectTessivar : public IEffectBase<float, int> {
 public:
-    static constexpr int parameter_count = 55;
+    static constexpr int parameter_count = kParameterCount;
     static constexpr int program_count = 16;
     // Reflection coefficients per coefficient step and channel.
     static constexpr int coefficient_count = 80;

@@ -96,7 +96,7 @@ float ComponentBridge::parameter(std::uint32_t index) const {
 void ComponentBridge::running_values(float (&values)[kParameterCount]) const {
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
         const float v = parameter(i);
-        values[i] = std::isnan(v) ? lowest_[i] : std::clamp(v, lowest_[i], highest_[i]);
+        values[i] = vx::clamp_to_range(v, lowest_[i], highest_[i]);
     }
 }
 
@@ -281,7 +281,7 @@ void ComponentBridge::slot_values(int slot, float (&values)[kParameterCount]) co
     const vx::EffectTessivar::Program& chosen = engine()->program(slot);
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
         const float v = chosen.values[i];
-        values[i] = std::isnan(v) ? lowest_[i] : std::clamp(v, lowest_[i], highest_[i]);
+        values[i] = vx::clamp_to_range(v, lowest_[i], highest_[i]);
     }
 }
 

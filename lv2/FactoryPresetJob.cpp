@@ -116,7 +116,7 @@ Outcome FactoryPresetJob::apply(vx::EffectTessivar& effect, float (&values)[kPar
         for (std::uint32_t i = 0; i < kParameterCount; ++i) {
             const vx::ParameterInfo* info = effect.get_parameter_info(static_cast<int>(i));
             const float v = slot.values[i];
-            values[i] = !info ? v : std::isnan(v) ? info->min : std::clamp(v, info->min, info->max);
+            values[i] = !info ? v : vx::clamp_to_range(v, info->min, info->max);
         }
         // The values reach the effect from the audio thread; here only the bitmaps.
         effect.install_program_bitmaps(live);

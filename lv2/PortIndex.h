@@ -3,9 +3,12 @@
 // (hosts store control values by symbol, some by index), so they never move.
 #include <cstdint>
 
+#include "parameters/ParameterEntries.h"
+
 namespace tsv::lv2 {
 
-inline constexpr std::uint32_t kParameterCount = 55;   // ports 0 ... 54: the effect's parameters
+// Ports 0 ... 54: the effect's parameters, port i for parameter i.
+inline constexpr std::uint32_t kParameterCount = vx::kParameterCount;
 inline constexpr std::uint32_t kPortInL = 55;
 inline constexpr std::uint32_t kPortInR = 56;
 inline constexpr std::uint32_t kPortOutL = 57;
@@ -15,10 +18,11 @@ inline constexpr std::uint32_t kPortScanR = 60;         // control output: scan 
 inline constexpr std::uint32_t kPortControl = 61;       // atom input: time:Position, patch messages
 inline constexpr std::uint32_t kPortNotify = 62;        // atom output: notifications
 inline constexpr std::uint32_t kPortCount = 63;
+static_assert(kPortInL == kParameterCount, "the audio ports follow the parameter ports");
 
 // The two parameters the effect moves itself while it scans its bitmaps.
-inline constexpr std::uint32_t kParamScanL = 32;
-inline constexpr std::uint32_t kParamScanR = 37;
+inline constexpr std::uint32_t kParamScanL = vx::kLoopIndexL;
+inline constexpr std::uint32_t kParamScanR = vx::kLoopIndexR;
 
 // Program slots of the effect, selectable through the tsv:program parameter.
 inline constexpr std::uint32_t kProgramCount = 16;

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/EffectTessivar.h"
-#include "engine/ParameterNotes.h"
+#include "parameters/ParameterEntries.h"
 #include "lv2/PortIndex.h"
 
 namespace tsv::lv2 {
@@ -83,7 +83,7 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
         p.symbol = symbol_for(p.name, i);
         p.min = r.min;
         p.max = r.max;
-        p.default_value = r.value < r.min ? r.min : (r.value > r.max ? r.max : r.value);
+        p.default_value = vx::clamp_to_range(r.value, r.min, r.max);
         p.integer = r.unit == kUnitIndexed;
         p.toggled = r.unit == kUnitBoolean;
         p.unit = unit_curie(r.unit_symbol);
@@ -146,12 +146,12 @@ std::vector<ParameterRecord> PortTable::read_parameters(vx::EffectTessivar& effe
         r.value = effect.get_parameter(i);
         const auto* info = effect.get_parameter_info(i);
         r.automatable = info ? info->automatable : true;
-        const vx::ParameterNote& note = vx::ParameterNotes::of(i);
-        r.comment = note.comment;
-        for (const vx::ScalePoint& point : note.points) r.points.emplace_back(point.value, point.label);
-        r.enumeration = note.enumeration;
-        r.logarithmic = note.logarithmic;
-        r.unit_symbol = note.unit ? note.unit : "";
+        const vx::ParameterEntry& entry = vx::kParameterEntries[i];
+        r.comment = entry.comment;
+        for (const vx::ScalePoint& point : entry.points) r.points.emplace_back(point.value, point.label);
+        r.enumeration = entry.enumeration;
+        r.logarithmic = entry.logarithmic;
+        r.unit_symbol = entry.unit_symbol ? entry.unit_symbol : "";
         records.push_back(std::move(r));
     }
     return records;

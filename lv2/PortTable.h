@@ -19,7 +19,7 @@ struct ParameterRecord {
     float max = 1.0f;
     float value = 0.0f;    // live value after init: the port's default
     bool automatable = true;
-    // What the parameter means (engine/ParameterNotes.h).
+    // What the parameter means (parameters/ParameterEntries.h).
     std::string comment;
     std::vector<std::pair<float, std::string>> points;  // labelled values
     bool enumeration = false;

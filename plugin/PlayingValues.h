@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "engine/ParameterEntries.h"
+#include "parameters/ParameterEntries.h"
 #include "plugin/Handover.h"
 
 namespace tsv::plugin {

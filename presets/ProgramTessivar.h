@@ -1,13 +1,15 @@
 #pragma once
-// One program slot of the effect: the 55 plain parameter values, a controller number per
+// One program slot of the effect: the plain parameter values, a controller number per
 // parameter, a name and the text form of both bitmaps. Copying a slot shares its bitmap
 // texts; a text is freed when its last holder lets it go.
 #include <boost/shared_array.hpp>
 
+#include "parameters/ParameterEntries.h"
 #include "presets/RelaxedValue.h"
 #include "presets/Utf8Text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,18 +18,15 @@ namespace vx {
 
 template <typename T, typename I>
 struct ProgramTessivar {
-    static constexpr int parameter_count = 55;
+    static constexpr int parameter_count = kParameterCount;
     static constexpr int name_length = 24;
 
-    // The values of the program named "Default".
-    static constexpr T initial_values[parameter_count] = {
-        0,   0,   0.25, 0.25, 0, 0,   0,    0, 0,   0,     // 0-9: delays, reverse, feedback
-        0.7, 0.7, 0.5,  0.5,  1, 1,   0,    50, 0,  0,     // 10-19: warp, resonance, cutoff, dynamics L
-        0,   0,   50,   0,    0, 0,   0,    0, 0,   0.3,   // 20-29: dynamics R, saturation, loop L
-        0.5, 0,   0.35, 0,    0.3, 0.5, 0,  0.35, 0, 0,    // 30-39: loop L/R, analysis types
-        0,   0,   15,   0,    0.2, 0.5, 1,  0, 0,   0,     // 40-49: sources, order, timing, mix, out
-        0,   0,   0.2,  0,    0,                           // 50-54: sync, oversample, fadeout, anal warp
-    };
+    // The values of the program named "Default": the parameters' initial values.
+    static constexpr std::array<T, parameter_count> initial_values = [] {
+        std::array<T, parameter_count> values{};
+        for (int i = 0; i < parameter_count; ++i) values[i] = T(kParameterEntries[i].initial);
+        return values;
+    }();
 
     RelaxedValue<T> values[parameter_count];   // written through from the audio thread
     I cc_numbers[parameter_count];

@@ -258,11 +258,11 @@ TEST_F(EditorFixture, ButtonsExportAndImportBanksAndOpenTheAboutWindow) {
 }
 
 TEST_F(EditorFixture, ImportedValuesAreWrittenToEveryParameterAndShown) {
-    std::vector<float> values(55);
-    for (int i = 0; i < 55; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::entry(i)->max;
+    std::vector<float> values(ParameterTable::kCount);
+    for (int i = 0; i < ParameterTable::kCount; ++i) values[static_cast<std::size_t>(i)] = ParameterTable::entry(i)->max;
     editor.parameterValuesImported(values);
-    ASSERT_EQ(host.writes.size(), 55u);
-    for (int i = 0; i < 55; ++i) {
+    ASSERT_EQ(host.writes.size(), values.size());
+    for (int i = 0; i < ParameterTable::kCount; ++i) {
         EXPECT_EQ(host.writes[static_cast<std::size_t>(i)].index, i);
         EXPECT_FLOAT_EQ(host.writes[static_cast<std::size_t>(i)].value, ParameterTable::entry(i)->max);
     }
@@ -527,7 +527,7 @@ TEST(ParameterTable, DisplayTextAndClamp) {
     EXPECT_FLOAT_EQ(ParameterTable::clamp(17, 0.0f), 1.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 14.6f), 15.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(42, 200.0f), 80.0f);
-    EXPECT_EQ(ParameterTable::entry(55), nullptr);
+    EXPECT_EQ(ParameterTable::entry(ParameterTable::kCount), nullptr);
     EXPECT_EQ(ParameterTable::entry(-1), nullptr);
     EXPECT_FLOAT_EQ(ParameterTable::defaultValue(3), 0.25f);
     EXPECT_FLOAT_EQ(ParameterTable::defaultValue(26), 1e-8f);   // raised to the minimum

@@ -256,7 +256,7 @@ TEST_F(Lv2UiTest, EmbeddedWindowCarriesItsSizeHints) {
 TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
     for (const char* otype : {"urn:vellacor:tessivar#Notify", LV2_PATCH__Set}) {
         harness_->writes.clear();
-        std::vector<float> values(55);
+        std::vector<float> values(vx::kParameterCount);
         for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.01f * static_cast<float>(i);
         std::vector<std::uint8_t> buffer(1024);
         LV2_Atom_Forge forge;
@@ -267,7 +267,8 @@ TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
         lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
         lv2_atom_forge_urid(&forge, harness_->map("urn:vellacor:tessivar#parameterValues"));
         lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
-        lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float), 55, values.data());
+        lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float), static_cast<std::uint32_t>(values.size()),
+                              values.data());
         lv2_atom_forge_pop(&forge, &frame);
         harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
         for (std::uint32_t port : {2u, 17u, 45u}) {

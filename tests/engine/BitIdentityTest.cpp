@@ -34,14 +34,7 @@ namespace {
 using tsv::test::EngineRig;
 using tsv::test::StereoSignal;
 
-enum : int {
-    kPreDelayL = 0, kPreDelayR = 1, kDelayL = 2, kDelayR = 3, kReverseL = 4, kReverseR = 5,
-    kFeedbackLL = 6, kFeedbackLR = 7, kFeedbackRL = 8, kFeedbackRR = 9, kWarpL = 10, kWarpR = 11,
-    kResonanceL = 12, kResonanceR = 13, kCutoffL = 14, kCutoffR = 15, kThresholdL = 16, kRatioL = 17,
-    kAttackL = 18, kReleaseL = 20, kThresholdR = 21, kRatioR = 22, kAttackR = 23, kReleaseR = 25,
-    kSatL = 26, kSatR = 27, kFilterSrcL = 40, kFilterSrcR = 41, kFilterOrder = 42, kStepTime = 43,
-    kTimeConstant = 44, kMix = 45, kOut = 46,
-};
+using enum vx::ParameterIndex;
 
 struct Setting {
     int index;

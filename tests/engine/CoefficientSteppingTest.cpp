@@ -16,10 +16,7 @@ namespace {
 using tsv::test::EngineRig;
 using tsv::test::StereoSignal;
 
-enum : int {
-    kLoopStartL = 29, kLoopEndL = 30, kLoopIndexL = 32, kLoopStartR = 34, kLoopEndR = 35, kLoopIndexR = 37,
-    kFilterSrcL = 40, kFilterSrcR = 41, kFilterOrder = 42, kStepTime = 43, kTimeConstant = 44,
-};
+using enum vx::ParameterIndex;
 
 constexpr int kCount = vx::EffectTessivar::coefficient_count;
 

@@ -12,10 +12,7 @@
 namespace tsv::test {
 namespace {
 
-constexpr int kDelayL = 2;
-constexpr int kDelayR = 3;
-constexpr int kMix = 45;
-constexpr int kSyncDelay = 49;
+using enum vx::ParameterIndex;
 
 // Where echoes start on the left channel after `from`: the first sample above a small
 // level of each group of such samples (the interpolation spreads one impulse over a

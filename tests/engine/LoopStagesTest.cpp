@@ -21,13 +21,7 @@ using tsv::test::StereoSignal;
 constexpr unsigned long kRate = 8192;
 constexpr float seconds(float samples) { return samples / static_cast<float>(kRate); }
 
-enum : int {
-    kDelayL = 2, kDelayR = 3, kFeedbackLL = 6, kFeedbackLR = 7, kFeedbackRL = 8, kFeedbackRR = 9,
-    kWarpL = 10, kWarpR = 11, kResonanceL = 12, kResonanceR = 13, kCutoffL = 14, kCutoffR = 15,
-    kThresholdL = 16, kRatioL = 17, kAttackL = 18, kReleaseL = 20, kThresholdR = 21, kRatioR = 22,
-    kAttackR = 23, kReleaseR = 25, kSatL = 26, kSatR = 27, kFilterOrder = 42, kStepTime = 43,
-    kTimeConstant = 44, kMix = 45, kOut = 46,
-};
+using enum vx::ParameterIndex;
 
 TEST(LoopStages, CutoffAtItsMinimumSilencesTheLeftTap) {
     EngineRig rig(kRate);

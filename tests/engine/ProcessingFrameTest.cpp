@@ -16,10 +16,7 @@ using tsv::test::StereoSignal;
 constexpr unsigned long kRate = 8192;
 constexpr float seconds(float samples) { return samples / static_cast<float>(kRate); }
 
-enum : int {
-    kPreDelayL = 0, kPreDelayR = 1, kDelayL = 2, kDelayR = 3, kReverseL = 4, kReverseR = 5,
-    kFeedbackLL = 6, kFeedbackLR = 7, kFeedbackRL = 8, kFeedbackRR = 9, kStepTime = 43, kMix = 45, kOut = 46,
-};
+using enum vx::ParameterIndex;
 
 // A plain delay: wet only, unity gain, no feedback, both delays at 1000 samples.
 class DelayPath : public ::testing::Test {

@@ -15,10 +15,7 @@ using tsv::test::EngineRig;
 using tsv::test::Spectrum;
 using tsv::test::StereoSignal;
 
-enum : int {
-    kDelayL = 2, kDelayR = 3, kReverseL = 4, kFeedbackLL = 6, kFeedbackLR = 7, kFeedbackRL = 8, kFeedbackRR = 9,
-    kFilterSrcL = 40, kFilterSrcR = 41, kMix = 45, kOut = 46,
-};
+using enum vx::ParameterIndex;
 
 constexpr unsigned long kRate = 44100;
 constexpr int kDelay = 22050;       // 0.5 s

@@ -15,7 +15,7 @@ namespace {
 using tsv::test::EngineRig;
 using tsv::test::StereoSignal;
 
-enum : int { kAttackL = 18, kReleaseL = 20, kStepTime = 43, kSyncDelay = 49, kSyncScan = 50 };
+using enum vx::ParameterIndex;
 
 vx::TimeInfo time_at(double tempo, double rate = 44100.0) {
     vx::TimeInfo info;

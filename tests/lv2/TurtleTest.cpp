@@ -17,7 +17,7 @@
 #include <lv2/units/units.h>
 
 #include "engine/EffectTessivar.h"
-#include "engine/ParameterNotes.h"
+#include "parameters/ParameterEntries.h"
 #include "lv2/PortIndex.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
@@ -160,8 +160,8 @@ TEST_F(BundleDescription, EveryParameterPortMatchesTheEffect) {
                   std::strcmp(engine_name, "unknwn") == 0 || !effect->get_parameter_info(p)->automatable)
             << i;
         EXPECT_FALSE(has_property(port, LV2_PORT_PROPS__notAutomatic)) << i;
-        const vx::ParameterNote& note = vx::ParameterNotes::of(p);
-        const std::string symbol = note.unit ? note.unit : "";
+        const vx::ParameterEntry& note = vx::kParameterEntries[p];
+        const std::string symbol = note.unit_symbol ? note.unit_symbol : "";
         const std::string expected_unit = symbol == "s"      ? LV2_UNITS__s
                                           : symbol == "dB"   ? LV2_UNITS__db
                                           : symbol == "coef" ? LV2_UNITS__coef
@@ -200,11 +200,11 @@ TEST_F(BundleDescription, HostsSeeCommentsLabelsAndScales) {
     ASSERT_NE(plugin, nullptr);
     for (std::uint32_t i = 0; i < kPortCount; ++i)
         EXPECT_FALSE(comment_of(lilv_plugin_get_port_by_index(plugin, i)).empty()) << "port " << i;
-    for (std::uint32_t i : {38u, 39u, 40u, 41u})
+    for (std::uint32_t i : {vx::kAnalysisTypeL, vx::kAnalysisTypeR, vx::kFilterSrcL, vx::kFilterSrcR})
         EXPECT_TRUE(has_property(lilv_plugin_get_port_by_index(plugin, i), LV2_CORE__enumeration)) << i;
-    for (std::uint32_t i : {17u, 22u})
+    for (std::uint32_t i : {vx::kRatioL, vx::kRatioR})
         EXPECT_TRUE(has_property(lilv_plugin_get_port_by_index(plugin, i), LV2_PORT_PROPS__logarithmic)) << i;
-    EXPECT_EQ(vx::ParameterNotes::of(41).points[2].label, std::string("Follow L"));
+    EXPECT_EQ(vx::kParameterEntries[vx::kFilterSrcR].points[2].label, std::string("Follow L"));
 }
 
 // GStreamer, Ardour and Carla map channels by the stereo main groups.

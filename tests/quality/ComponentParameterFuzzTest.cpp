@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "parameters/ParameterEntries.h"
 #include "platform/au/ComponentHost.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "plugin/fxtsvrEntry.h"
@@ -24,8 +25,8 @@ namespace {
 using tsv::test::OutputMonitor;
 using tsv::test::ParameterScrambler;
 
-constexpr std::uint32_t kParameters = 55;
-constexpr std::uint32_t kStepTime = 43;
+constexpr std::uint32_t kParameters = vx::kParameterCount;
+constexpr std::uint32_t kStepTime = vx::kStepTime;
 constexpr int kBlockSizes[] = {1, 7, 64, 512, 4096};
 constexpr std::uint32_t kMaxBlock = 4096;
 
