@@ -162,6 +162,11 @@ void EffectTessivar::get_user_data(char*, void*, unsigned long) {}
 void EffectTessivar::set_program(int index) {
     if (index < 0 || index >= program_count) return;
     for (int p = 0; p < parameter_count; ++p) set_parameter(p, programs_[index].values[p]);
+    install_program_bitmaps(index);
+}
+
+void EffectTessivar::install_program_bitmaps(int index) {
+    if (index < 0 || index >= program_count) return;
     // Both texts are taken before the loaders write into the current slot.
     const std::string left = programs_[index].get_b64BitmapString(true);
     const std::string right = programs_[index].get_b64BitmapString(false);

@@ -53,7 +53,11 @@ public:
     int process_midi(GenericMidiEvent<int>& event, std::list<ParamMessage<int>>& messages) override;
     int get_as_chunk(void** data, bool is_preset) override;
     int set_from_chunk(void* data, unsigned long size, bool is_preset) override;
+    // Sets the slot's values and installs its bitmaps.
     void set_program(int index) override;
+    // Only the bitmaps of set_program: a short text names a default image. Throws what
+    // the loaders throw for a text that does not install.
+    void install_program_bitmaps(int index);
     void set_program_name(char const* name) override;
     void get_program_name(char* buffer, unsigned long size) override;
     void get_program_name(int program, char* buffer, unsigned long size) override;

@@ -150,11 +150,15 @@ Outcome ComponentBridge::export_text(std::string& text) {
     });
 }
 
-Outcome ComponentBridge::import_text(const std::string& text, const std::string& path) {
+Outcome ComponentBridge::import_text(const std::string& text, const std::string& path,
+                                     float (&values)[kParameterCount]) {
     vx::EffectTessivar* effect = engine();
     if (!effect) return failed("Cannot load " + path + ": the effect cannot be reached");
     return guarded("Cannot load " + path, [&] {
-        vx::PresetExchange(*effect).import_from_text(text);
+        // The slots are filled and slot 0's bitmaps installed here; its values reach
+        // the effect from the audio thread, as a program's do.
+        vx::PresetExchange(*effect).import_slots_from_text(text);
+        slot_values(0, values);
         return done("Preset bank imported from " + path);
     });
 }
@@ -190,13 +194,17 @@ Outcome ComponentBridge::bank_text(std::string& text) {
     return outcome;
 }
 
-Outcome ComponentBridge::load_bank_text(const std::string& text) {
+Outcome ComponentBridge::load_bank_text(const std::string& text, float (&values)[kParameterCount]) {
     std::string backup;
-    const bool have_backup = export_text(backup).ok;
-    const Outcome outcome = import_text(text, "the saved programs");
+    const Outcome saved = export_text(backup);
+    const Outcome outcome = import_text(text, "the saved programs", values);
     if (outcome.ok) return done({});
     // A bank can fail half-way (a bad bitmap in slot 0): put the programs back.
-    if (have_backup) import_text(backup, "the programs");
+    float ignored[kParameterCount];
+    const Outcome rollback = saved.ok ? import_text(backup, "the programs", ignored) : saved;
+    if (!rollback.ok)
+        return failed("The saved programs are not a readable preset bank, and the programs could not be put back (" +
+                      rollback.message + "). (" + outcome.message + ")");
     return failed("The saved programs are not a readable preset bank; the programs were kept. (" + outcome.message +
                   ")");
 }
@@ -236,21 +244,9 @@ std::string slot_text(int slot) { return "program " + std::to_string(slot); }
 Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCount]) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to select.");
-    const vx::EffectTessivar::Program& chosen = effect->program(slot);
-    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-        const float v = chosen.values[i];
-        values[i] = vx::clamp_to_range(v, lowest_[i], highest_[i]);
-    }
-    // The bitmaps as the effect's set_program installs them: both texts taken before
-    // the loaders write into the live slot, a short text names a default image.
-    const std::string texts[2] = {chosen.get_b64BitmapString(true), chosen.get_b64BitmapString(false)};
+    slot_values(slot, values);
     try {
-        for (int channel = 0; channel < 2; ++channel) {
-            if (texts[channel].size() > 3)
-                effect->set_bitmap64(channel, texts[channel].c_str());
-            else
-                effect->set_bitmap_path(texts[channel].c_str(), channel);
-        }
+        effect->install_program_bitmaps(slot);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
@@ -280,6 +276,14 @@ Outcome ComponentBridge::store_program(int slot) {
     target.set_b64BitmapString(true, live.get_b64BitmapString(true));
     target.set_b64BitmapString(false, live.get_b64BitmapString(false));
     return done("Stored the sound in " + slot_text(slot) + " (" + target.name + ")");
+}
+
+void ComponentBridge::slot_values(int slot, float (&values)[kParameterCount]) const {
+    const vx::EffectTessivar::Program& chosen = engine()->program(slot);
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        const float v = chosen.values[i];
+        values[i] = vx::clamp_to_range(v, lowest_[i], highest_[i]);
+    }
 }
 
 void ComponentBridge::program_names(char (&names)[kProgramCount][kProgramNameCapacity]) const {

@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "lv2/EngineSnapshot.h"
+#include "lv2/NoticesToSend.h"
 #include "lv2/PortIndex.h"
 #include "platform/au/ComponentHost.h"
+#include "plugin/PlayingValues.h"
 
 namespace vx { class EffectTessivar; }
 
@@ -22,7 +23,7 @@ struct Outcome {
     std::string message;
 };
 
-class ComponentBridge {
+class ComponentBridge final : public plugin::ParameterStore {
 public:
     // Registers the plug-in's bundle (default images, about page), then opens and
     // initialises the component at the given rate, rendering at most max_block
@@ -41,7 +42,7 @@ public:
     // refused (the outputs are then zero).
     bool render(const float* in_l, const float* in_r, float* out_l, float* out_r, std::uint32_t frames);
     void set_transport(const au::ComponentHost::Transport& transport) { host_.set_transport(transport); }
-    void set_parameter(std::uint32_t index, float value) { host_.set_parameter(index, value); }
+    void set_parameter(std::uint32_t index, float value) override { host_.set_parameter(index, value); }
     float parameter(std::uint32_t index) const;
     // The values the effect renders with: the component's parameters, each held in
     // its range as the effect holds it (not-a-number as the lowest value).
@@ -63,8 +64,9 @@ public:
     Outcome bitmap_png(int channel, std::string& bytes) const;
     // all 16 program slots as preset bank text, refused when an import would refuse it;
     Outcome export_text(std::string& text);
-    // a preset bank's text read from path into the slots, slot 0 applied.
-    Outcome import_text(const std::string& text, const std::string& path);
+    // a preset bank's text read from path into the slots; of slot 0 the bitmaps are
+    // installed and the values given in values (only on success), for the audio thread.
+    Outcome import_text(const std::string& text, const std::string& path, float (&values)[kParameterCount]);
 
     // The saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R").
     bool bitmap64(int channel, std::string& text) const;
@@ -73,9 +75,10 @@ public:
     Outcome restore_bitmap64(int channel, const std::string& text);
 
     // All 16 program slots as preset bank text without time stamps (SteadyBankText),
-    // and back.
+    // and back (slot 0's values in values, as import_text gives them). A bank that
+    // fails half-way puts the programs back; the message says when that failed too.
     Outcome bank_text(std::string& text);
-    Outcome load_bank_text(const std::string& text);
+    Outcome load_bank_text(const std::string& text, float (&values)[kParameterCount]);
 
     // The PNG encoding of a channel's bitmap into out (capacity bytes).
     Outcome png(int channel, unsigned char* out, std::size_t capacity, std::size_t& size) const;
@@ -99,6 +102,8 @@ public:
 
 private:
     vx::EffectTessivar* engine() const;
+    // A slot's stored values, each held in its range as the effect holds it.
+    void slot_values(int slot, float (&values)[kParameterCount]) const;
 
     au::ComponentHost host_;
     bool ok_ = false;

@@ -118,7 +118,8 @@ Outcome FactoryPresetJob::apply(vx::EffectTessivar& effect, float (&values)[kPar
             const float v = slot.values[i];
             values[i] = !info ? v : vx::clamp_to_range(v, info->min, info->max);
         }
-        effect.set_program(live);
+        // The values reach the effect from the audio thread; here only the bitmaps.
+        effect.install_program_bitmaps(live);
     } catch (const std::bad_alloc&) {
         slot.set_name(kept_name.c_str());
         return failed(what + ": out of memory");

@@ -38,9 +38,10 @@ public:
     // such preset, or when the preset lacks a bitmap or holds one that does not load.
     Outcome read(const std::string& bundle_dir, int index);
 
-    // Makes the preset read the effect's live sound (its values and bitmaps; the live
-    // slot's name stays) and gives its values as the effect holds them (each in its
-    // range), for the component on the audio thread.
+    // Makes the preset the effect's live slot (its values and bitmaps; the slot's name
+    // stays), installs its bitmaps and gives its values as the effect holds them (each
+    // in its range), for the component on the audio thread: the live parameters are
+    // not written here.
     // Refused when read() did not succeed or the preset is another product's.
     Outcome apply(vx::EffectTessivar& effect, float (&values)[kParameterCount]);
 

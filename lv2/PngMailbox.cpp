@@ -1,47 +1,45 @@
 #include "lv2/PngMailbox.h"
 
-#include <chrono>
-#include <thread>
-
 namespace tsv::lv2 {
 
+// Instantiation: the buffer is allocated here, once.
 PngMailbox::PngMailbox(std::size_t capacity)
-    : capacity_(capacity), bytes_(std::make_unique<unsigned char[]>(capacity)) {}
+    : capacity_(capacity), encoding_(Encoding{std::make_unique<unsigned char[]>(capacity), 0}) {}
 
+// Worker thread.
 unsigned char* PngMailbox::begin_write() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-        std::uint32_t expected = state_.load(std::memory_order_acquire);
-        if (expected == Empty || expected == Ready) {
-            if (state_.compare_exchange_weak(expected, Writing, std::memory_order_acq_rel)) return bytes_.get();
-            continue;
-        }
-        if (std::chrono::steady_clock::now() > deadline) return nullptr;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    writing_ = encoding_.begin_write();
+    return writing_ ? writing_->bytes.get() : nullptr;
 }
 
+// Worker thread. Called only after a non-null begin_write(), which holds the encoding.
 void PngMailbox::publish(std::size_t size) {
-    size_ = size;
-    state_.store(Ready, std::memory_order_release);
+    writing_->size = size;
+    writing_ = nullptr;
+    encoding_.publish();
 }
 
-void PngMailbox::abandon() { state_.store(Empty, std::memory_order_release); }
+// Worker thread.
+void PngMailbox::abandon() {
+    writing_ = nullptr;
+    encoding_.abandon();
+}
 
+// Audio thread.
 const unsigned char* PngMailbox::begin_read(std::size_t& size) {
-    std::uint32_t expected = Ready;
-    if (!state_.compare_exchange_strong(expected, Reading, std::memory_order_acq_rel)) return nullptr;
-    size = size_;
-    return bytes_.get();
+    const Encoding* encoding = encoding_.begin_read();
+    if (!encoding) return nullptr;
+    size = encoding->size;
+    return encoding->bytes.get();
 }
 
-void PngMailbox::end_read() { state_.store(Empty, std::memory_order_release); }
+// Audio thread.
+void PngMailbox::end_read() { encoding_.end_read(); }
 
-void PngMailbox::cancel_read() { state_.store(Ready, std::memory_order_release); }
+// Audio thread.
+void PngMailbox::cancel_read() { encoding_.cancel_read(); }
 
-void PngMailbox::discard() {
-    std::uint32_t expected = Ready;
-    state_.compare_exchange_strong(expected, Empty, std::memory_order_acq_rel);
-}
+// Audio thread.
+void PngMailbox::discard() { encoding_.discard(); }
 
 }  // namespace tsv::lv2

@@ -83,7 +83,9 @@ TessivarPlugin::TessivarPlugin(double sample_rate, const char* bundle_path, std:
     : component_(bundle_path, sample_rate, max_block), monitor_(sample_rate), png_{PngMailbox(kPngCapacity), PngMailbox(kPngCapacity)},
       bundle_dir_(bundle_path ? bundle_path : "") {
     transport_.set_sample_rate(sample_rate);
-    for (std::uint32_t i = 0; i < kParameterCount; ++i) last_controls_[i] = component_.parameter(i);
+    float initial[kParameterCount];
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) initial[i] = component_.parameter(i);
+    playing_.begin(initial);
 }
 
 TessivarPlugin::~TessivarPlugin() = default;
@@ -109,10 +111,7 @@ void TessivarPlugin::connect_port(std::uint32_t port, void* data) {
 void TessivarPlugin::activate() {
     // From rest, as if just instantiated with the current port values: the scan
     // starts again where its port puts it (the effect moves it while it plays).
-    for (std::uint32_t index : {kParamScanL, kParamScanR}) {
-        if (controls_[index] && std::isfinite(*controls_[index])) last_controls_[index] = *controls_[index];
-        component_.set_parameter(index, last_controls_[index]);
-    }
+    playing_.restart(controls_, component_);
     component_.reset();
     write_order_lines();
 }
@@ -124,8 +123,10 @@ void TessivarPlugin::deactivate() { write_order_lines(); }
 void TessivarPlugin::run(std::uint32_t frames) {
     begin_notifications();
     emit_restore_notice();
-    take_snapshot();
-    read_controls();
+    // The notices before the values: the worker hands the values over first, so the
+    // values a notice shows are taken in the same cycle or before.
+    notices_.take(notices_taken_);
+    playing_.play(controls_, component_);
     if (control_ && urids_.mapped()) {
         LV2_ATOM_SEQUENCE_FOREACH(control_, event) { handle_event(event); }
     }
@@ -137,7 +138,7 @@ void TessivarPlugin::run(std::uint32_t frames) {
     if (scan_l_) *scan_l_ = component_.parameter(kParamScanL);
     if (scan_r_) *scan_r_ = component_.parameter(kParamScanR);
     emit_results();
-    emit_snapshot();
+    emit_notices();
     emit_pngs();
     emit_monitor(frames);
     if (notifying_) lv2_atom_forge_pop(&forge_, &sequence_frame_);
@@ -158,60 +159,17 @@ void TessivarPlugin::schedule_order_lines() {
         order_lines_scheduled_.store(false, std::memory_order_relaxed);  // asked again in the next cycle
 }
 
-void TessivarPlugin::take_snapshot() {
-    EngineSnapshot fresh;
-    if (!snapshots_.take(fresh)) return;
-    if (fresh.parts & EngineSnapshot::FollowPorts) {
-        // A restored state: the host restores the control ports itself, and they
-        // hold the values to play, whatever the state's programs held. Every port's
-        // present value goes to the component, changed or not (a program selected
-        // earlier may have left the component elsewhere). The scan positions follow
-        // their ports only on a change, as always: the effect moves them.
-        for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-            if (i == kParamScanL || i == kParamScanR) continue;
-            if (!controls_[i] || !std::isfinite(*controls_[i])) continue;
-            last_controls_[i] = *controls_[i];
-            component_.set_parameter(i, last_controls_[i]);
-        }
-    }
-    if (fresh.parts & EngineSnapshot::ApplyValues) {
-        // The effect took these values behind the host's ports (a program, a bank
-        // import; after a restore, if the program came later). The component gets
-        // them, and the ports' present values count as seen, so that only a later
-        // change of a port overrides them. The scan positions are left to the effect,
-        // which moves them, unless the values are a program's own.
-        const bool scan = (fresh.parts & EngineSnapshot::ApplyScan) != 0;
-        for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-            if (!scan && (i == kParamScanL || i == kParamScanR)) continue;
-            component_.set_parameter(i, fresh.values[i]);
-            if (controls_[i] && std::isfinite(*controls_[i])) last_controls_[i] = *controls_[i];
-        }
-    }
-    const std::uint32_t unsent = outgoing_.parts;
-    outgoing_ = fresh;
-    outgoing_.parts = (unsent | fresh.parts) & ~std::uint32_t(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
-                                                              EngineSnapshot::FollowPorts);
-}
-
-void TessivarPlugin::emit_snapshot() {
+void TessivarPlugin::emit_notices() {
     if (!notifying_) return;
-    if ((outgoing_.parts & EngineSnapshot::SendValues) && emit_values())
-        outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendValues);
-    if ((outgoing_.parts & EngineSnapshot::SendProgram) && emit_program(outgoing_.program))
-        outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendProgram);
-    if ((outgoing_.parts & EngineSnapshot::SendNames) && emit_names(outgoing_.names))
-        outgoing_.parts &= ~std::uint32_t(EngineSnapshot::SendNames);
-}
-
-void TessivarPlugin::read_controls() {
-    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
-        if (!controls_[i]) continue;
-        const float v = *controls_[i];
-        // Only changes reach the component: in between, its parameter store keeps
-        // what the component put there itself (the scan positions it reports).
-        if (!std::isfinite(v) || v == last_controls_[i]) continue;
-        last_controls_[i] = v;
-        component_.set_parameter(i, v);
+    for (int k = 0; k < kNoticeKinds; ++k) {
+        if (notices_taken_.asked[k] == notices_sent_[k]) continue;
+        bool sent = false;
+        switch (kNotices[k]) {
+            case Notice::Values: sent = emit_values(); break;
+            case Notice::Program: sent = emit_program(notices_taken_.program); break;
+            case Notice::Names: sent = emit_names(notices_taken_.names); break;
+        }
+        if (sent) notices_sent_[k] = notices_taken_.asked[k];
     }
 }
 
@@ -396,14 +354,15 @@ void TessivarPlugin::handle_get(const LV2_Atom_Object* object) {
     if (key == 0 || key == urids_.tsv_bitmapR) path_changed_[1] = paths_[1][0] != 0;
     constexpr int kNone = -2;
     if (key == 0)
-        schedule(JobKind::SendBitmaps, -1,
-                 EngineSnapshot::SendValues | EngineSnapshot::SendProgram | EngineSnapshot::SendNames, nullptr, 0);
+        schedule(JobKind::SendBitmaps, -1, Notice::Values | Notice::Program | Notice::Names, nullptr, 0);
     else if (key == urids_.tsv_bitmapPngL) schedule(JobKind::SendBitmaps, 0, 0, nullptr, 0);
     else if (key == urids_.tsv_bitmapPngR) schedule(JobKind::SendBitmaps, 1, 0, nullptr, 0);
-    else if (key == urids_.tsv_program) schedule(JobKind::SendBitmaps, kNone, EngineSnapshot::SendProgram, nullptr, 0);
-    else if (key == urids_.tsv_programNames) schedule(JobKind::SendBitmaps, kNone, EngineSnapshot::SendNames, nullptr, 0);
+    else if (key == urids_.tsv_program)
+        schedule(JobKind::SendBitmaps, kNone, static_cast<int>(Notice::Program), nullptr, 0);
+    else if (key == urids_.tsv_programNames)
+        schedule(JobKind::SendBitmaps, kNone, static_cast<int>(Notice::Names), nullptr, 0);
     else if (key == urids_.tsv_parameterValues)
-        schedule(JobKind::SendBitmaps, kNone, EngineSnapshot::SendValues, nullptr, 0);
+        schedule(JobKind::SendBitmaps, kNone, static_cast<int>(Notice::Values), nullptr, 0);
 }
 
 bool TessivarPlugin::int_of(const LV2_Atom* value, std::int64_t& out) const {
@@ -514,9 +473,9 @@ bool TessivarPlugin::emit_path(int channel) {
 
 bool TessivarPlugin::emit_values() {
     if (!room_for(sizeof(LV2_Atom_Vector_Body) + kParameterCount * sizeof(float))) return false;
-    // Read here, after the render, rather than taken with the snapshot on the worker:
+    // Read here, after the render, rather than taken with the notice on the worker:
     // the component's parameters are what this cycle played (the ports' latest values
-    // and any values a snapshot applied), whatever the effect held when the worker ran.
+    // and any values handed over), whatever the effect held when the worker ran.
     float values[kParameterCount];
     component_.running_values(values);
     LV2_Atom_Forge_Frame frame;
@@ -677,20 +636,22 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
             case JobKind::ExportBank:
                 outcome = component_.export_text(data);
                 break;
-            case JobKind::ImportBank:
-                outcome = component_.import_text(data, text);
+            case JobKind::ImportBank: {
+                float values[kParameterCount];
+                outcome = component_.import_text(data, text, values);
                 changed = 3;
                 // The import applies slot 0, which becomes the current program.
                 if (outcome.ok) {
                     current_program_ = 0;
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::SendValues |
-                                     EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+                    hand_over_values(values);
+                    publish_notices(Notice::Values | Notice::Program | Notice::Names);
                 }
                 break;
+            }
             case JobKind::SendBitmaps:
                 outcome.ok = true;
                 changed = channel == -1 ? 3u : channel == 0 || channel == 1 ? 1u << channel : 0u;
-                if (job.header.code != 0) publish_snapshot(static_cast<std::uint32_t>(job.header.code));
+                if (job.header.code != 0) publish_notices(static_cast<std::uint32_t>(job.header.code));
                 break;
             case JobKind::SelectProgram: {
                 // The slot's values go to the component in run(), from where each
@@ -701,21 +662,20 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                 if (job.header.code >= 0 && job.header.code < static_cast<int>(kProgramCount)) {
                     current_program_ = job.header.code;
                     changed = 3;
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
-                                         EngineSnapshot::SendValues | EngineSnapshot::SendProgram,
-                                     values);
+                    hand_over_values(values);
+                    publish_notices(Notice::Values | Notice::Program);
                 }
                 break;
             }
             case JobKind::RenameProgram:
                 outcome = component_.rename_program(job.header.code, text);
-                if (outcome.ok) publish_snapshot(EngineSnapshot::SendNames);
+                if (outcome.ok) publish_notices(static_cast<std::uint32_t>(Notice::Names));
                 break;
             case JobKind::StoreProgram:
                 outcome = component_.store_program(job.header.code);
                 if (outcome.ok) {
                     current_program_ = job.header.code;
-                    publish_snapshot(EngineSnapshot::SendProgram | EngineSnapshot::SendNames);
+                    publish_notices(Notice::Program | Notice::Names);
                 }
                 break;
             case JobKind::LoadFactoryPreset: {
@@ -730,9 +690,8 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
                     // The preset's values as read (its scan positions too, as a host's
                     // preset sets them), not as the effect holds them once a render has
                     // copied the component's parameters into it again.
-                    publish_snapshot(EngineSnapshot::ApplyValues | EngineSnapshot::ApplyScan |
-                                         EngineSnapshot::SendValues,
-                                     values);
+                    hand_over_values(values);
+                    publish_notices(static_cast<std::uint32_t>(Notice::Values));
                 }
                 break;
             }
@@ -749,16 +708,23 @@ void TessivarPlugin::run_job(const JobView& job, JobResult& result) {
     if (!outcome.ok || !outcome.message.empty()) WorkerJob::set_text(result, outcome.message);
 }
 
-void TessivarPlugin::publish_snapshot(std::uint32_t parts, const float* values) {
-    EngineSnapshot snapshot;
-    snapshot.parts = parts;
-    snapshot.program = current_program_;
-    if (values)
-        std::memcpy(snapshot.values, values, sizeof snapshot.values);
-    else
-        component_.engine_values(snapshot.values);
-    component_.program_names(snapshot.names);
-    if (!snapshots_.publish(snapshot)) log_.warning("the audio thread did not take the program change; it is dropped");
+void TessivarPlugin::hand_over_values(const plugin::ValuesToApply& values) {
+    if (!playing_.hand_over(values)) log_.warning("the audio thread did not take the new values; they are dropped");
+}
+
+void TessivarPlugin::hand_over_values(const float (&values)[kParameterCount]) {
+    plugin::ValuesToApply given;
+    std::memcpy(given.values, values, sizeof given.values);
+    hand_over_values(given);
+}
+
+void TessivarPlugin::publish_notices(std::uint32_t notices) {
+    for (int k = 0; k < kNoticeKinds; ++k)
+        if (asks_for(notices, kNotices[k])) ++notices_asked_.asked[k];
+    notices_asked_.program = current_program_;
+    component_.program_names(notices_asked_.names);
+    // A notice that cannot be handed over now is counted still: the next one sends it.
+    if (!notices_.publish(notices_asked_)) log_.warning("the audio thread did not take the notifications; they wait");
 }
 
 void TessivarPlugin::prepare_pngs(std::uint32_t channels, JobResult* result) {
@@ -831,15 +797,23 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
 
     std::string text;
     // The host restores the control ports itself (before or after this call), and
-    // they are what plays: the bank's slot 0 is not applied over them. Nor are the
-    // values sent to the UI, which would write them to the ports: the host tells it
-    // its ports' values.
-    std::uint32_t parts = EngineSnapshot::FollowPorts;
+    // they are what plays: the bank's slot 0 is not applied over them, but for the
+    // scan positions, which the effect moves and which start where they were saved.
+    // Nor are the values sent to the UI, which would write them to the ports: the
+    // host tells it its ports' values.
+    plugin::ValuesToApply values;
+    values.port_set = plugin::ValuesToApply::From::Ports;
+    values.effect_moved = plugin::ValuesToApply::From::Effect;
+    std::uint32_t notices = 0;
     int found = text_of(urids_.tsv_bank, text);
     if (found == 1) {
-        const Outcome outcome = component_.load_bank_text(text);
-        if (!outcome.ok) note_problem(outcome.message);
-        else parts |= EngineSnapshot::SendNames;
+        const Outcome outcome = component_.load_bank_text(text, values.values);
+        if (!outcome.ok) {
+            note_problem(outcome.message);
+        } else {
+            values.effect_moved = plugin::ValuesToApply::From::Given;
+            notices = notices | Notice::Names;
+        }
     } else if (found < 0) {
         note_problem("The saved programs are not readable; the programs were kept.");
     }
@@ -853,7 +827,7 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
             if (type == urids_.atom_Int && size == sizeof program) std::memcpy(&program, value, sizeof program);
             if (program >= 0 && program < static_cast<std::int32_t>(kProgramCount)) {
                 current_program_ = program;
-                parts |= EngineSnapshot::SendProgram;
+                notices = notices | Notice::Program;
             } else {
                 note_problem("The saved program number is not a slot from 0 to 15; the current one was kept.");
             }
@@ -869,7 +843,8 @@ LV2_State_Status TessivarPlugin::restore(LV2_State_Retrieve_Function retrieve, L
         }
     }
     prepare_pngs(3, nullptr);
-    publish_snapshot(parts);
+    hand_over_values(values);
+    if (notices) publish_notices(notices);
     if (!problems.empty()) {
         log_.error(problems.c_str());
         post_restore_notice(problems);

@@ -27,12 +27,14 @@
 #include "lv2/FilterMonitor.h"
 #include "lv2/Limits.h"
 #include "lv2/Lv2Log.h"
+#include "lv2/NoticesToSend.h"
 #include "lv2/PngMailbox.h"
-#include "lv2/SnapshotMailbox.h"
 #include "lv2/PortIndex.h"
 #include "lv2/TransportState.h"
 #include "lv2/Urids.h"
 #include "lv2/WorkerJob.h"
+#include "plugin/Handover.h"
+#include "plugin/PlayingValues.h"
 
 namespace tsv::lv2 {
 
@@ -64,7 +66,6 @@ private:
     TessivarPlugin(double sample_rate, const char* bundle_path, std::uint32_t max_block);
 
     // ---- audio thread ----
-    void read_controls();
     void handle_event(const LV2_Atom_Event* event);
     void handle_set(const LV2_Atom_Object* object);
     void handle_get(const LV2_Atom_Object* object);
@@ -91,10 +92,9 @@ private:
     bool emit_values();
     bool emit_program(std::int32_t program);
     bool emit_names(const char (&names)[kProgramCount][kProgramNameCapacity]);
-    // A new snapshot from the worker or a restore: its values go to the component when
-    // asked, and its parts to the notifications (now or, without room, later).
-    void take_snapshot();
-    void emit_snapshot();
+    // The notifications the worker or a restore asked for, sent now or, without room,
+    // in a later cycle.
+    void emit_notices();
     bool room_for(std::size_t bytes) const;
     // The integer of an atom:Int or atom:Long value; false for anything else.
     bool int_of(const LV2_Atom* value, std::int64_t& out) const;
@@ -107,10 +107,13 @@ private:
     void post_restore_notice(const std::string& text);
     // Writes the recorded order-change lines to the host's log (stderr without one).
     void write_order_lines();
-    // Hands the effect's values, the current program and the names to run(), with
-    // the parts (EngineSnapshot::Part) it is to act on. Under control_mutex_.
-    // values: those to apply (ApplyValues); the effect's present values when null.
-    void publish_snapshot(std::uint32_t parts, const float* values = nullptr);
+    // Hands run() the values that play from its next cycle on. Under control_mutex_.
+    void hand_over_values(const plugin::ValuesToApply& values);
+    // The same with every value given (a program, a bank import, a factory preset).
+    void hand_over_values(const float (&values)[kParameterCount]);
+    // Asks run() for the notifications (Notice bits), with the current program and
+    // the names. Under control_mutex_.
+    void publish_notices(std::uint32_t notices);
 
     ComponentBridge component_;
     Urids urids_;
@@ -128,8 +131,11 @@ private:
     const LV2_Atom_Sequence* control_ = nullptr;
     LV2_Atom_Sequence* notify_ = nullptr;
 
+    // The values that play: the ports' and what the worker and the state thread hand
+    // over (worker/state -> audio thread).
+    plugin::PlayingValues playing_{kParamScanL, kParamScanR};
+
     // Audio-thread state.
-    float last_controls_[kParameterCount] = {};
     TransportState transport_;
     LV2_Atom_Forge forge_{};
     LV2_Atom_Forge_Frame sequence_frame_{};
@@ -148,12 +154,15 @@ private:
     // The filter picture's and the meters' messages (preallocated).
     FilterMonitor monitor_;
 
-    // The snapshot run() is sending; `parts` are the parts not sent yet.
-    EngineSnapshot outgoing_;
+    // The newest notices run() took, and the count of each that it has sent.
+    NoticesToSend notices_taken_;
+    std::uint32_t notices_sent_[kNoticeKinds] = {};
 
     // Worker/state -> audio thread.
     PngMailbox png_[2];
-    SnapshotMailbox snapshots_;
+    plugin::Handover<NoticesToSend> notices_;
+    // The notices asked for so far (worker and state, under control_mutex_).
+    NoticesToSend notices_asked_;
     // The program slot last selected (worker and state, under control_mutex_).
     std::int32_t current_program_ = 0;
     char restore_notice_[kResponseTextCapacity] = {};

@@ -17,7 +17,7 @@ enum class JobKind : std::uint32_t {
     ExportBank = 4,       // path
     ImportBank = 5,       // path
     SendBitmaps = 6,      // channel -1 both, 0 or 1 one, -2 none: PNG encodings for the UI;
-                          // code: the EngineSnapshot parts to send as well
+                          // code: the notifications to send as well (Notice bits)
     Log = 7,              // text: a message from run() for the host's log
     SelectProgram = 8,    // code: slot, applied to the effect
     RenameProgram = 9,    // code: slot, text: the new name

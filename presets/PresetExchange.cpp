@@ -179,7 +179,15 @@ void PresetExchange::import_from_text(std::string_view text) {
     manager.parse_text(text);
     manager.clear();
     manager.build_from_xml();
-    apply_bank();
+    apply_bank(SlotZero::Select);
+}
+
+void PresetExchange::import_slots_from_text(std::string_view text) {
+    std::scoped_lock lock(manager.mutex);
+    manager.parse_text(text);
+    manager.clear();
+    manager.build_from_xml();
+    apply_bank(SlotZero::BitmapsOnly);
 }
 
 void PresetExchange::import_from_xml(const std::string& path) {
@@ -210,10 +218,11 @@ void PresetExchange::check_bitmap_texts() {
     }
 }
 
-// Fills the slots from the manager's bank and applies slot 0. A bitmap text of slot 0 that
+// Fills the slots from the manager's bank and applies slot 0 (its bitmaps only, with
+// SlotZero::BitmapsOnly). A bitmap text of slot 0 that
 // the effect cannot install is replaced by the text of the bitmap the effect is playing, so
 // that the effect keeps it; everything else is applied, and then the failure is reported.
-void PresetExchange::apply_bank() {
+void PresetExchange::apply_bank(SlotZero slot_zero) {
     check_bitmap_texts();
     EffectTessivar::Program& live = effect.program(0);
     const std::string playing[2] = {live.get_b64BitmapString(true), live.get_b64BitmapString(false)};
@@ -230,7 +239,10 @@ void PresetExchange::apply_bank() {
         refused += refused.empty() ? "" : "; ";
         refused += "the " + std::string(side_name(side)) + " bitmap of preset 0 " + failure;
     }
-    effect.set_program(0);
+    if (slot_zero == SlotZero::Select)
+        effect.set_program(0);
+    else
+        effect.install_program_bitmaps(0);
     if (!refused.empty()) {
         throw PresetException(PresetException::load_failed,
                               refused + "; the effect keeps the bitmap it had, everything else of the bank was loaded");

@@ -50,6 +50,9 @@ public:
     // The two operations on a text instead of a file.
     std::string export_to_text();
     void import_from_text(std::string_view text);
+    // As import_from_text, but of slot 0 only the bitmaps are installed: its values are
+    // left to the caller, which hands them to whatever sets the effect's parameters.
+    void import_slots_from_text(std::string_view text);
 
 private:
     static void check_slot(int index);
@@ -59,7 +62,8 @@ private:
     void check_bitmap_texts();
     std::string product_name();
     std::string parameter_name(int index);
-    void apply_bank();
+    enum class SlotZero { Select, BitmapsOnly };
+    void apply_bank(SlotZero slot_zero);
 
     EffectTessivar& effect;
     PresetManager& manager;

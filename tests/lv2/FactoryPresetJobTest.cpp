@@ -108,6 +108,8 @@ TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
         fx.program(slot).values[2] = 0.1f * slot;
     }
     const std::string left_before = fx.program(0).get_b64BitmapString(true);
+    float playing_before[kParameterCount];
+    for (int p = 0; p < static_cast<int>(kParameterCount); ++p) playing_before[p] = fx.get_parameter(p);
 
     FactoryPresetJob job;
     ASSERT_TRUE(job.read(folder.path(), 3).ok);
@@ -122,7 +124,9 @@ TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
     vx::PresetExchange(reference).import_from_text(bundle_bank());
     for (int p = 0; p < static_cast<int>(kParameterCount); ++p) {
         EXPECT_EQ(values[p], float(reference.program(3).values[p])) << p;
-        EXPECT_EQ(fx.get_parameter(p), values[p]) << p;
+        // The values are handed to the audio thread: the job never writes the
+        // parameters the effect plays with.
+        EXPECT_EQ(fx.get_parameter(p), playing_before[p]) << p;
     }
     for (bool left : {true, false})
         EXPECT_EQ(fx.program(0).get_b64BitmapString(left), reference.program(3).get_b64BitmapString(left));

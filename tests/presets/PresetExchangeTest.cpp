@@ -146,6 +146,27 @@ TEST(PresetExchange, ImportRestoresWhatWasExportedAndAppliesSlotZero) {
     EXPECT_EQ(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
 }
 
+// The import of a plug-in whose audio thread owns the parameters: the slots are filled
+// and slot 0's bitmaps play, but its values are left to the caller.
+TEST(PresetExchange, AnImportOfTheSlotsInstallsSlotZerosBitmapsButNotItsValues) {
+    auto source = make_effect();
+    fill_slots(*source);
+    source->program(0).set_b64BitmapString(true, tsv::test::bitmap_text(1));
+    const std::string text = exported(*source);
+
+    auto target = make_effect();
+    float playing[55];
+    for (int p = 0; p < 55; ++p) playing[p] = target->get_parameter(p);
+    ASSERT_NE(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
+    vx::PresetExchange(*target).import_slots_from_text(text);
+
+    for (int p = 0; p < 55; ++p) EXPECT_EQ(target->get_parameter(p), playing[p]) << p;
+    EXPECT_EQ(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
+    EXPECT_EQ(target->program(0).values[delay_l], source->program(0).values[delay_l]);
+    EXPECT_EQ(slot_state(*target, 5).name, "Slot 5");
+    EXPECT_EQ(slot_state(*target, 5).left, slot_state(*source, 5).left);
+}
+
 TEST(PresetExchange, ABankWithFewerPresetsReplacesOnlyTheirSlots) {
     auto effect = make_effect();
     fill_slots(*effect);
