@@ -21,7 +21,8 @@ public:
     static bool isOffered(int index);
     // The value a reset returns to: the default program's.
     static float defaultValue(int index);
-    // Within the range; whole numbers for toggles, choices and integers.
+    // Within the range; whole numbers for toggles, choices and integers; the default
+    // for not-a-number. Every value the editor writes to a port goes through it.
     static float clamp(int index, float value);
     // The unit as the editor writes it after a value ("s", "dB"), or an empty text.
     static std::string unitText(int index);

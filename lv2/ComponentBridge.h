@@ -93,7 +93,7 @@ public:
     // the effect here would be overwritten by the next render). The values are given
     // also when a bitmap fails.
     Outcome select_program(int slot, float (&values)[kParameterCount]);
-    // A name of at most 24 characters (a longer one is cut).
+    // A name of at most 23 bytes (a longer one is cut between UTF-8 characters), as a bank keeps it.
     Outcome rename_program(int slot, const std::string& name);
     // Stores the live sound, every value and both bitmaps, into the slot; its name stays.
     Outcome store_program(int slot);

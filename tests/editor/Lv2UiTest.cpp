@@ -279,6 +279,48 @@ TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
     }
 }
 
+// tsv:parameterValues of any length: as many values as there are parameters reach the
+// ports, the rest is ignored, and an empty vector writes nothing.
+TEST_F(Lv2UiTest, ParameterValueVectorsOfAnyLengthAreReadSafely) {
+    struct Case {
+        std::size_t length;
+        std::size_t written;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{vx::kParameterCount, vx::kParameterCount},
+                         Case{vx::kParameterCount + 9, vx::kParameterCount}}) {
+        SCOPED_TRACE(c.length);
+        harness_->writes.clear();
+        std::vector<float> values(c.length, 0.5f);
+        std::vector<std::uint8_t> buffer(1024);
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, harness_->uridMap());
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map("urn:vellacor:tessivar#Notify")));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, harness_->map("urn:vellacor:tessivar#parameterValues"));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
+        lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float), static_cast<std::uint32_t>(values.size()),
+                              values.empty() ? nullptr : values.data());
+        lv2_atom_forge_pop(&forge, &frame);
+        harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
+        std::size_t toParameters = 0;
+        for (const auto& w : harness_->writes) toParameters += w.format == 0 && w.port < vx::kParameterCount ? 1 : 0;
+        EXPECT_EQ(toParameters, c.written);
+    }
+}
+
+// Some hosts pass a feature with a null URI before the end of the list: it is skipped.
+TEST_F(Lv2UiTest, AFeatureWithoutAUriIsSkipped) {
+    harness_->cleanup();
+    harness_->setNullUriFeature(true);
+    harness_->writes.clear();
+    ASSERT_TRUE(harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_));
+    EXPECT_NE(harness_->widget(), 0ul);
+    EXPECT_FALSE(harness_->writes.empty()) << "the editor asked the plug-in for nothing";
+    harness_->setNullUriFeature(false);
+}
+
 TEST_F(Lv2UiTest, ParentDestroyedBeforeCleanupDoesNotEndTheHost) {
     runFor(100);
     XDestroyWindow(display_, parent_);

@@ -643,7 +643,7 @@ TEST(Lv2Host, RendersTheSameWhateverFeaturesTheHostOffers) {
         const char* what;
         HostOptions options;
     };
-    std::vector<Case> cases(4);
+    std::vector<Case> cases(5);
     cases[0] = {"no URID map", {}};
     cases[0].options.provide_map = false;
     cases[1] = {"no worker", {}};
@@ -652,11 +652,17 @@ TEST(Lv2Host, RendersTheSameWhateverFeaturesTheHostOffers) {
     cases[2].options.provide_log = false;
     cases[3] = {"no options", {}};
     cases[3].options.provide_options = false;
+    cases[4] = {"a feature without a URI first", {}};
+    cases[4].options.null_uri_feature = true;
     for (auto& c : cases) {
         LilvTestHost host(c.options);
         ASSERT_TRUE(host.ok()) << c.what;
         set_stepping_scan(host);
         EXPECT_TRUE(same(render(host, in, {512}), reference)) << c.what;
+        // What the host does offer is found, wherever it stands in the list.
+        host.send_get();
+        host.settle();
+        EXPECT_EQ(host.notifications().empty(), !c.options.provide_map) << c.what;
     }
 }
 
