@@ -602,6 +602,50 @@ TEST_F(Lv2UiTest, DroppedPngFileLoadsIntoTheBitmapUnderThePointer) {
     EXPECT_EQ(patches().size(), 1u);
 }
 
+// A drag source that is gone before the editor answers it (a file manager that exited
+// mid-drag, or a late message from one): the replies on its window fail, and Xlib's
+// default error handler, which this test process keeps, would end the host. The editor
+// then takes the next drag as ever.
+TEST_F(Lv2UiTest, ADragSourceThatVanishesMidDragDoesNotEndTheHost) {
+    struct Step {
+        const char* type;
+        bool typeList;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> before;  // while the source is there
+        std::vector<Step> after;   // once it is gone
+    };
+    const Case cases[] = {
+        {"position from a source that is gone", {{"XdndEnter", false}}, {{"XdndPosition", false}}},
+        {"drop from a source that is gone", {{"XdndEnter", false}, {"XdndPosition", false}}, {{"XdndDrop", false}}},
+        {"drop without an enter", {}, {{"XdndDrop", false}}},
+        {"types listed on a source that is gone", {}, {{"XdndEnter", true}, {"XdndPosition", false}, {"XdndDrop", false}}},
+    };
+    runFor(100);
+    const auto [x, y] = looperPoint(0, 128, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::XdndSource source(display_);
+        for (const Step& s : c.before) source.send(harness_->widget(), s.type, x, y, s.typeList);
+        XSync(display_, False);
+        runFor(50);
+        source.vanish();
+        for (const Step& s : c.after) source.send(harness_->widget(), s.type, x, y, s.typeList);
+        XSync(display_, False);
+        runFor(100);
+    }
+    test::ScratchFolder dir;
+    const auto png = testBitmapPng(0.3);
+    const std::string path = dir.write("after.png", std::string(png.begin(), png.end()));
+    harness_->writes.clear();
+    test::XdndSource next(display_);
+    next.drop(harness_->widget(), x, y, "file://" + path + "\r\n");
+    ASSERT_TRUE(runUntil([&] { return next.pump(); })) << "the drop after them was not finished";
+    EXPECT_TRUE(next.accepted());
+    ASSERT_EQ(patches().size(), 1u);
+}
+
 // The same landmarks at scale factors 1 and 2: a looper's loop region, a full bar, an
 // empty well, an "on" toggle, the background.
 TEST_F(Lv2UiTest, ScaleFactorTwoDrawsTheSameEditorAtTwiceTheSize) {
