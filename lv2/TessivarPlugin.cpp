@@ -404,9 +404,12 @@ void TessivarPlugin::report(const char* text) {
 }
 
 void TessivarPlugin::queue_result(const JobResult& result) {
+    if (!result.text[0]) return;  // nothing to tell
+    // The queue's messages wait for cycles with room; those beyond it are counted and
+    // end in one line (the host's log has every one of them).
     if (result_count_ == kResultQueueLength) {
-        std::memmove(&results_[0], &results_[1], sizeof(JobResult) * (kResultQueueLength - 1));
-        --result_count_;
+        ++results_not_queued_;
+        return;
     }
     results_[result_count_++] = result;
 }
@@ -510,17 +513,28 @@ bool TessivarPlugin::emit_names(const char (&names)[kProgramCount][kProgramNameC
 void TessivarPlugin::emit_results() {
     if (!notifying_) {
         result_count_ = 0;
+        results_not_queued_ = 0;
         return;
     }
     int sent = 0;
     for (; sent < result_count_; ++sent) {
-        const JobResult& r = results_[sent];
-        if (!room_for(std::strlen(r.text) + 1)) break;
-        if (r.text[0]) emit_message(r.text);
+        if (!emit_message(results_[sent].text)) break;
     }
     if (sent > 0) {
         std::memmove(&results_[0], &results_[sent], sizeof(JobResult) * (result_count_ - sent));
         result_count_ -= sent;
+    }
+    if (result_count_ == 0 && results_not_queued_ > 0) {
+        // "... and 24 more messages (see the host's log)."
+        char line[64] = "... and ";
+        std::size_t at = std::strlen(line);
+        char digits[12];
+        int count = 0;
+        for (std::uint32_t n = results_not_queued_; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+        while (count > 0) line[at++] = digits[--count];
+        const char* tail = results_not_queued_ == 1 ? " more message (see the host's log)." : " more messages (see the host's log).";
+        std::memcpy(line + at, tail, std::strlen(tail) + 1);
+        if (emit_message(line)) results_not_queued_ = 0;
     }
     for (int channel = 0; channel < 2; ++channel) {
         if (path_changed_[channel] && emit_path(channel)) path_changed_[channel] = false;

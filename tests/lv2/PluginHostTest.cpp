@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -405,6 +406,41 @@ TEST(Lv2Bitmaps, BadRequestsKeepTheSoundAndSaySo) {
             EXPECT_TRUE(logged_error(host)) << c.what;
         }
         EXPECT_TRUE(same(render(host, in, {512}), render(twin, in, {512}))) << c.what;
+    }
+}
+
+// More refusals in one cycle than the plug-in queues: every one is told, or the last
+// line says how many more there were; never a silent loss.
+TEST(Lv2Messages, EveryRefusalOfACycleIsToldOrCounted) {
+    struct Case {
+        const char* what;
+        void (*send)(LilvTestHost&);
+        const char* answer;  // part of each refusal
+    };
+    const Case cases[] = {
+        {"refused at once", [](LilvTestHost& h) { h.send_set_int(kTsv + "program", 99); }, "program slot"},
+        {"refused by the worker", [](LilvTestHost& h) { h.send_set_path(kTsv + "bitmapL", "/nonexistent/none.png"); }, "none.png"},
+    };
+    for (const Case& c : cases) {
+        for (const int count : {16, 17, 40}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(count));
+            LilvTestHost host;
+            for (int i = 0; i < count; ++i) c.send(host);
+            host.settle();
+            int told = 0, more_lines = 0, more = 0;
+            for (const std::string& m : host.messages()) {
+                if (m.find(c.answer) != std::string::npos) ++told;
+                const std::size_t at = m.find(" more message");
+                if (at != std::string::npos) {
+                    ++more_lines;
+                    EXPECT_EQ(m, host.messages().back()) << "the count is not the last line";
+                    more = std::atoi(m.c_str() + m.rfind(' ', at - 1) + 1);
+                }
+            }
+            EXPECT_LE(more_lines, 1);
+            EXPECT_EQ(told + more, count);
+            EXPECT_GE(told, std::min(count, 16));
+        }
     }
 }
 
