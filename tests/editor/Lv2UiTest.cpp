@@ -257,7 +257,11 @@ TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
     for (const char* otype : {"urn:vellacor:tessivar#Notify", LV2_PATCH__Set}) {
         harness_->writes.clear();
         std::vector<float> values(vx::kParameterCount);
-        for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.01f * static_cast<float>(i);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // Within each range: the editor writes nothing outside it.
+            const vx::ParameterEntry& e = vx::kParameterEntries[i];
+            values[i] = e.min + (e.max - e.min) * 0.01f * static_cast<float>(i);
+        }
         std::vector<std::uint8_t> buffer(1024);
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, harness_->uridMap());
