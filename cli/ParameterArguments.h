@@ -6,9 +6,8 @@
 // Each text is NAME=VALUE or INDEX=VALUE:
 //   - NAME is a parameter name exactly as the effect's table spells it (case-
 //     sensitive, blanks inside the name kept: "Delay L", "Feedback LL"); blanks
-//     around the name and the value are ignored. Where two parameters share a
-//     name (indices 4 and 5 are both "Reverse L"), the name selects the lower
-//     index; the other one is reached by its index.
+//     around the name and the value are ignored. Were two parameters to share a
+//     name, the name would select the lower index.
 //   - INDEX is a decimal parameter index, 0 to count - 1.
 //   - VALUE is a plain value in the parameter's own unit (seconds, dB, gain,
 //     0/1 for switches), a finite decimal or exponent-notation number. It is not

@@ -7,7 +7,6 @@
 
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
-#include "engine/EffectTessivar.h"
 #include "parameters/ParameterEntries.h"
 
 namespace {
@@ -28,14 +27,13 @@ const char* const kUsage =
 
 const char* unit_text(int unit) {
     switch (unit) {
-        case 1: return "index";
-        case 2: return "on/off";
-        case 3: return "%";
-        case 4: return "s";
-        case 13: return "dB";
-        case 14: return "gain";
-        case 17: return "fader";
-        case 25: return "ratio";
+        case vx::kUnitIndexed: return "index";
+        case vx::kUnitBoolean: return "on/off";
+        case vx::kUnitSeconds: return "s";
+        case vx::kUnitDecibels: return "dB";
+        case vx::kUnitGain: return "gain";
+        case vx::kUnitFader: return "fader";
+        case vx::kUnitRatio: return "ratio";
         default: return "-";
     }
 }
@@ -50,20 +48,13 @@ int run_params(std::span<const std::string> args) {
     OptionCursor cursor(args, "params");
     while (cursor.next()) cursor.reject();
 
-    vx::EffectTessivar effect;
-    effect.set_sample_rate(44100);
-    effect.init(2);
-
     struct Row {
         int index;
         std::string name, unit, min, max, initial, note;
     };
     std::vector<Row> rows;
     std::size_t width = 4;
-    for (int i = 0; i < effect.get_number_of_indexed_parameters(); ++i) {
-        const vx::ParameterInfo* info = effect.get_parameter_info(i);
-        if (!info) continue;
-        const vx::ParameterEntry& entry = vx::kParameterEntries[i];
+    for (const vx::ParameterEntry& entry : vx::kParameterEntries) {
         std::string text = entry.comment;
         if (!entry.points.empty()) {
             text += " [";
@@ -71,9 +62,9 @@ int run_params(std::span<const std::string> args) {
                 text += (k ? ", " : "") + number(entry.points[k].value) + " " + entry.points[k].label;
             text += "]";
         }
-        rows.push_back({i, info->name, unit_text(info->unit), number(info->min), number(info->max),
-                        number(effect.get_parameter(i)), text});
-        width = std::max(width, info->name.size());
+        rows.push_back({entry.index, entry.name, unit_text(entry.unit), number(entry.min), number(entry.max),
+                        number(entry.clamp(entry.initial)), text});
+        width = std::max(width, rows.back().name.size());
     }
     const int w = static_cast<int>(width);
     std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s  %s\n", "index", w, "name", "unit", "min", "max", "initial",
