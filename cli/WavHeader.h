@@ -1,8 +1,9 @@
 #pragma once
 // The container of the tool's WAV output, float or integer samples, which the tool
 // writes itself (libsndfile's float WAV lacks the format chunk's extension size, and
-// readers such as sox warn). A WAV file's size fields hold at most 2^32 - 1 bytes; a longer output is written as RF64 (the same layout with 64-bit
-// sizes in a "ds64" chunk), which libsndfile and most editors read. Since a render
+// readers such as sox warn). A WAV file's size fields hold at most 2^32 - 1 bytes; a
+// longer output is written as RF64 (the same layout with 64-bit sizes in a "ds64"
+// chunk), which libsndfile and most editors read. Since a render
 // knows its length up front (input frames + tail), the choice is made before the
 // first frame is written.
 #include <cstdint>
