@@ -31,8 +31,9 @@ EffectTessivar::~EffectTessivar() = default;
 void EffectTessivar::build_parameter_table() {
     if (!parameter_table.empty()) return;
     for (const ParameterEntry& r : kParameterEntries) {
-        parameter_table[r.index] =
-            std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
+        auto& info = parameter_table[r.index];
+        info = std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
+        if (r.index >= 0 && r.index < parameter_count) info_by_index[r.index] = info.get();
     }
 }
 
@@ -201,8 +202,7 @@ void EffectTessivar::get_program_name(int program, char* buffer, unsigned long s
 // Parameters
 
 const ParameterInfo* EffectTessivar::find_info(int index) const {
-    auto it = parameter_table.find(index);
-    return it == parameter_table.end() ? nullptr : it->second.get();
+    return index >= 0 && index < parameter_count ? info_by_index[index] : nullptr;
 }
 
 void EffectTessivar::set_parameter(int index, float value) {
@@ -293,8 +293,7 @@ void EffectTessivar::get_parameter_display(int index, char* buffer, unsigned lon
 bool EffectTessivar::get_parameter_is_automated(int index) { return index >= 1 && index < parameter_count; }
 
 ParameterInfo* EffectTessivar::get_parameter_info(int index) {
-    auto it = parameter_table.find(index);
-    return it == parameter_table.end() ? nullptr : it->second.get();
+    return index >= 0 && index < parameter_count ? info_by_index[index] : nullptr;
 }
 
 int EffectTessivar::get_parameter_index_for(char const* name) {

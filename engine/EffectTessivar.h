@@ -63,6 +63,9 @@ public:
     void get_program_name(int program, char* buffer, unsigned long size) override;
     void set_parameter(int index, float value) override;
     float get_parameter(int index) override;
+    // get_parameter for an index known to be in range, without the call through the
+    // interface: the audio thread's read.
+    float parameter_value(int index) const { return parameter_values[index]; }
     void get_parameter_name(int index, char* buffer, unsigned long size) override;
     int get_parameter_unit(int index) override;
     void get_parameter_unit_name(int index, char* buffer, unsigned long size) override;
@@ -203,6 +206,7 @@ private:
     int current_program = 0;
     int midi_learn_target = 0;
     std::map<int, std::unique_ptr<ParameterInfo>> parameter_table;
+    ParameterInfo* info_by_index[parameter_count] = {};   // the table's entries by index, for the audio thread
     int channel_count = 0;
     float sample_rate = 44100.0f;
     float step_phase = 0.0f;
