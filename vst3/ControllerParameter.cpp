@@ -1,7 +1,7 @@
 #include "vst3/ControllerParameter.h"
 
-#include "editor/ParameterTable.h"
 #include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 #include "vst3/ParameterScale.h"
 #include "vst3/Utf16Text.h"
 
@@ -15,7 +15,7 @@ ControllerParameter::ControllerParameter(std::uint32_t index) : index_(index) {
     info.id = index;
     Utf16Text::copy(entry.name, info.title, 128);
     Utf16Text::copy(entry.name, info.shortTitle, 128);
-    Utf16Text::copy(editor::ParameterTable::unitText(static_cast<int>(index)), info.units, 128);
+    Utf16Text::copy(entry.unit_symbol ? entry.unit_symbol : "", info.units, 128);
     info.stepCount = ParameterScale::step_count(index);
     info.defaultNormalizedValue = ParameterScale::to_normalized(index, entry.initial);
     info.unitId = kRootUnitId;
@@ -27,15 +27,14 @@ ControllerParameter::ControllerParameter(std::uint32_t index) : index_(index) {
 }
 
 void ControllerParameter::toString(ParamValue normalized, String128 string) const {
-    const std::string text =
-        editor::ParameterTable::displayText(static_cast<int>(index_), static_cast<float>(toPlain(normalized)));
+    const std::string text = vx::ValueText::format(static_cast<int>(index_), static_cast<float>(toPlain(normalized)));
     Utf16Text::copy(text, string, 128);
 }
 
 bool ControllerParameter::fromString(const TChar* string, ParamValue& normalized) const {
-    const std::optional<float> plain = editor::ParameterTable::parse(static_cast<int>(index_), Utf16Text::utf8(string));
-    if (!plain) return false;
-    normalized = toNormalized(*plain);
+    const vx::ValueText::Parsed parsed = vx::ValueText::parse(static_cast<int>(index_), Utf16Text::utf8(string));
+    if (!parsed.value) return false;
+    normalized = toNormalized(*parsed.value);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // One of the effect's 55 parameters as the controller offers it: name, unit, range,
 // steps, default and flags from the parameter records (vst3/ParameterScale), and the
-// value texts of the editor (editor/ParameterTable), in both directions.
+// value texts of the editor and the tool (parameters/ValueText), in both directions.
 #include <cstdint>
 
 #include "public.sdk/source/vst/vstparameters.h"

@@ -283,7 +283,7 @@ void TessivarProcessor::run_file_job(int kind, int channel, int code, const std:
     lv2::JobView job;
     job.header.kind = static_cast<lv2::JobKind>(kind);
     job.header.channel = channel;
-    job.header.code = code;
+    job.header.preset = code;
     job.text = path;
     std::string data;
     lv2::FactoryPresetJob factory;
@@ -306,13 +306,10 @@ void TessivarProcessor::run_file_job(int kind, int channel, int code, const std:
                     hand_over(values, true);
                 }
                 break;
-            case lv2::JobKind::LoadFactoryPreset: {
-                vx::EffectTessivar* const effect = component_->live_engine();
-                outcome = effect ? factory.apply(*effect, values)
-                                 : lv2::Outcome{false, "Cannot load a factory preset: the effect cannot be reached"};
+            case lv2::JobKind::LoadFactoryPreset:
+                outcome = component_->apply_factory_preset(factory, values);
                 if (outcome.ok) hand_over(values, true);
                 break;
-            }
             default:
                 outcome = lv2::Outcome{false, "Unknown request"};
                 break;

@@ -178,9 +178,9 @@ TEST(Vst3Controller, ValueTextsBothWays) {
         double plain;
         const char* text;
     };
-    for (const Case& k : {Case{vx::kDelayL, 0.25, "0.25 s"}, Case{vx::kFilterSrcL, 1, "Hold"},
+    for (const Case& k : {Case{vx::kDelayL, 0.25, "250 ms"}, Case{vx::kFilterSrcL, 1, "Hold"},
                           Case{vx::kReverseR, 1, "On"}, Case{vx::kFilterOrder, 15, "15"},
-                          Case{vx::kThresholdL, -45, "-45.00 dB"}}) {
+                          Case{vx::kThresholdL, -45, "-45.0 dB"}}) {
         String128 text{};
         ASSERT_EQ(c->getParamStringByValue(k.index, c->plainParamToNormalized(k.index, k.plain), text), kResultOk);
         EXPECT_EQ(text_of(text), k.text);
