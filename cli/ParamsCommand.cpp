@@ -8,6 +8,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
 #include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 
 namespace {
 
@@ -17,10 +18,14 @@ const char* const kUsage =
     "usage: tessivar params\n"
     "\n"
     "Lists the effect's 55 parameters: index, name, unit, range, the value a new\n"
-    "instance starts with and what the parameter does (with the labels of the\n"
-    "choices). `tessivar render --set` takes these names or indices and plain\n"
-    "values in these units; values outside the range are clamped by the effect.\n"
-    "Parameters named \"unknwn\" are unused placeholders.\n"
+    "instance starts with, that value as the editor shows it (at 44100 Hz), and\n"
+    "what the parameter does (with the labels of the choices).\n"
+    "\n"
+    "`tessivar render --set` takes these names or indices with a value as shown\n"
+    "(\"375ms\", \"0.375 s\", \"-6dB\", \"50%\", \"800 Hz\", \"on\", \"Follow L\") or a bare\n"
+    "number in the unit of the unit column. Values near the range are clamped by\n"
+    "the effect; a bare number far outside it (\"Delay L=375\") is refused with a\n"
+    "hint at the unit. Parameters named \"unknwn\" are unused placeholders.\n"
     "\n"
     "example:\n"
     "  tessivar params\n";
@@ -50,10 +55,11 @@ int run_params(std::span<const std::string> args) {
 
     struct Row {
         int index;
-        std::string name, unit, min, max, initial, note;
+        std::string name, unit, min, max, initial, shown, note;
     };
     std::vector<Row> rows;
     std::size_t width = 4;
+    std::size_t shown_width = 5;
     for (const vx::ParameterEntry& entry : vx::kParameterEntries) {
         std::string text = entry.comment;
         if (!entry.points.empty()) {
@@ -62,16 +68,20 @@ int run_params(std::span<const std::string> args) {
                 text += (k ? ", " : "") + number(entry.points[k].value) + " " + entry.points[k].label;
             text += "]";
         }
+        const float initial = entry.clamp(entry.initial);
         rows.push_back({entry.index, entry.name, unit_text(entry.unit), number(entry.min), number(entry.max),
-                        number(entry.clamp(entry.initial)), text});
+                        number(initial),
+                        vx::ValueText::format(entry.index, initial, vx::ValueContext{.sample_rate = 44100.0}), text});
+        shown_width = std::max(shown_width, rows.back().shown.size());
         width = std::max(width, rows.back().name.size());
     }
     const int w = static_cast<int>(width);
-    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s  %s\n", "index", w, "name", "unit", "min", "max", "initial",
-                "what it does");
+    const int sw = static_cast<int>(shown_width);
+    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s  %-*s  %s\n", "index", w, "name", "unit", "min", "max", "initial", sw,
+                "shown", "what it does");
     for (const Row& r : rows)
-        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s  %s\n", r.index, w, r.name.c_str(), r.unit.c_str(), r.min.c_str(),
-                    r.max.c_str(), r.initial.c_str(), r.note.c_str());
+        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s  %-*s  %s\n", r.index, w, r.name.c_str(), r.unit.c_str(),
+                    r.min.c_str(), r.max.c_str(), r.initial.c_str(), sw, r.shown.c_str(), r.note.c_str());
     return 0;
 }
 

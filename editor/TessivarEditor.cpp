@@ -515,9 +515,9 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
     return false;
 }
 
-std::string TessivarEditor::hoverText(int index, float value) {
+std::string TessivarEditor::hoverText(int index, float value) const {
     const std::string note = ParameterTable::note(index);
-    return ParameterTable::describe(index, value) + (note.empty() ? "" : "\n" + note);
+    return ParameterTable::describe(index, value, valueContext()) + (note.empty() ? "" : "\n" + note);
 }
 
 void TessivarEditor::showHover(ui::View& view, const std::string& text) {
@@ -585,14 +585,24 @@ void TessivarEditor::controlChanged(ui::Control& c) {
 }
 
 void TessivarEditor::setByUser(int index, float value) {
+    value = ParameterTable::clamp(index, value);
     host_.writeParameter(index, value);
+    values_[static_cast<std::size_t>(index)] = value;
     showValue(index, value);
     if (hovered_ != nullptr && hovered_ == control(index)) showHover(*hovered_, hoverText(index, value));
 }
 
 void TessivarEditor::showValue(int index, float value) {
-    if (ui::Label* label = valueLabel(index)) label->setText(ParameterTable::displayText(index, value));
-    if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(ParameterTable::displayText(index, value));
+    const std::string text = ParameterTable::displayText(index, value, valueContext());
+    if (ui::Label* label = valueLabel(index)) label->setText(text);
+    if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(text);
+}
+
+void TessivarEditor::setSampleRate(double rate) {
+    if (!(rate > 0.0) || rate == sampleRate_) return;
+    sampleRate_ = rate;
+    for (int i = 0; i < ParameterTable::kCount; ++i)
+        if (control(i) != nullptr) showValue(i, values_[static_cast<std::size_t>(i)]);
 }
 
 void TessivarEditor::beginEntry(int index) {
@@ -604,23 +614,24 @@ void TessivarEditor::beginEntry(int index) {
     // The field covers the control and its value, and shows the value as typed text.
     Rect f = c->frame();
     if (ui::Label* label = valueLabel(index)) f = Rect{f.minX(), f.minY(), label->frame().maxX() - f.minX(), f.height()};
-    std::string text = ParameterTable::displayText(index, c->floatValue());
+    std::string text = ParameterTable::displayText(index, c->floatValue(), valueContext());
     entryIndex_ = index;
     entry_ = content()->addSubview(std::make_unique<ValueEntryField>(
         f, text,
         [this, index](const std::string& typed) {
-            const std::optional<float> parsed = ParameterTable::parse(index, typed);
+            const vx::ValueContext context = valueContext();
+            const vx::ValueText::Parsed parsed = vx::ValueText::parse(index, typed, context);
             const vx::ParameterEntry* entry = ParameterTable::entry(index);
-            if (!parsed) {
-                showMessage(std::string(entry->name) + ": \"" + typed + "\" is not a value (Escape cancels).");
+            if (!parsed.value) {
+                showMessage(parsed.error + " (Escape cancels).");
                 return false;
             }
-            const float value = ParameterTable::clamp(index, *parsed);
-            if (value != *parsed) {
+            const float value = ParameterTable::clamp(index, *parsed.value);
+            if (value != *parsed.value) {
                 showMessage(std::string(entry->name) + ": " + typed + " is outside " +
-                            ParameterTable::displayText(index, entry->min) + " to " +
-                            ParameterTable::displayText(index, entry->max) + "; set to " +
-                            ParameterTable::displayText(index, value) + ".");
+                            ParameterTable::displayText(index, entry->min, context) + " to " +
+                            ParameterTable::displayText(index, entry->max, context) + "; set to " +
+                            ParameterTable::displayText(index, value, context) + ".");
             } else {
                 showMessage("");
             }
@@ -700,6 +711,7 @@ void TessivarEditor::parameterChanged(int index, float value) {
         if (index == kLoopOffset[ch]) loopers_[ch]->setLoopOffset(value);
         if (index == kLoopIndex[ch]) loopers_[ch]->setLoopIndex(value);
     }
+    if (index >= 0 && index < ParameterTable::kCount) values_[static_cast<std::size_t>(index)] = ParameterTable::clamp(index, value);
     if (ui::Control* c = control(index)) {
         c->setDoubleValue(ParameterTable::clamp(index, value));
         showValue(index, c->floatValue());
@@ -717,8 +729,9 @@ void TessivarEditor::showMessage(const std::string& text) { message_->setText(te
 void TessivarEditor::parameterValuesImported(const std::vector<float>& values) {
     const int n = std::min<int>(static_cast<int>(values.size()), ParameterTable::kCount);
     for (int i = 0; i < n; ++i) {
-        host_.writeParameter(i, values[static_cast<std::size_t>(i)]);
-        parameterChanged(i, values[static_cast<std::size_t>(i)]);
+        const float value = ParameterTable::clamp(i, values[static_cast<std::size_t>(i)]);
+        host_.writeParameter(i, value);
+        parameterChanged(i, value);
     }
 }
 

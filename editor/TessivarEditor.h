@@ -20,6 +20,7 @@
 
 #include "editor/EditorHost.h"
 #include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 
@@ -80,6 +81,11 @@ public:
     void parameterValuesImported(const std::vector<float>& values);
     void programChanged(int slot);
     void programNamesChanged(const std::vector<std::string>& names);
+    // The plug-in's running sample rate (it comes with the filter pictures): Cutoff
+    // reads as a corner frequency from then on.
+    void setSampleRate(double rate);
+    // What the value texts depend on: the sample rate and every live value.
+    vx::ValueContext valueContext() const { return vx::ValueContext{sampleRate_, values_}; }
 
     bool performAction(const ui::Selector& action, ui::Object* sender) override;
 
@@ -140,7 +146,7 @@ private:
     void showValue(int index, float value);
     void showHover(ui::View& view, const std::string& text);
     // Name, value and unit, and what the parameter does.
-    static std::string hoverText(int index, float value);
+    std::string hoverText(int index, float value) const;
     void endEntry();
     bool dropFiles(ui::Point windowPoint, const std::vector<std::string>& paths);
     int channelOf(ui::Object* sender) const;
@@ -170,6 +176,8 @@ private:
     };
     std::vector<DefaultImage> defaults_;
     std::unique_ptr<FilterPanel> filterPanel_;
+    double sampleRate_ = 0.0;
+    std::array<float, vx::kParameterCount> values_{};
 };
 
 }  // namespace tsv::editor

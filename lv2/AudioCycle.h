@@ -97,6 +97,7 @@ private:
     static constexpr int kResultQueueLength = 16;
     JobResult results_[kResultQueueLength];
     int result_count_ = 0;
+    std::uint32_t results_not_queued_ = 0;  // messages that found the queue full
     // Paths of the bitmaps as loaded, for patch:Get and the host's file choosers.
     char paths_[2][kMaxPathLength + 1] = {};
     char pending_paths_[2][kMaxPathLength + 1] = {};

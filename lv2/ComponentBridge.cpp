@@ -260,7 +260,9 @@ Outcome ComponentBridge::apply_factory_preset(FactoryPresetJob& factory, float (
 Outcome ComponentBridge::rename_program(int slot, const std::string& name) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to rename.");
-    effect->program(slot).set_name(name.c_str());
+    // Cut as a bank or a session cuts it, so that the name survives a reopen unchanged.
+    const std::string kept = name.substr(0, vx::Utf8Text::cut_length(name, vx::PresetExchange::name_length_read));
+    effect->program(slot).set_name(kept.c_str());
     return done({});
 }
 

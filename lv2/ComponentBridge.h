@@ -90,7 +90,7 @@ public:
     // Worker: a factory preset that factory has read becomes the live sound: its bitmaps are
     // installed and its values given in values, for the audio thread (FactoryPresetJob).
     Outcome apply_factory_preset(FactoryPresetJob& factory, float (&values)[kParameterCount]);
-    // Worker: a name of at most 24 characters (a longer one is cut).
+    // Worker: a name of at most 23 bytes (a longer one is cut between UTF-8 characters), as a bank keeps it.
     Outcome rename_program(int slot, const std::string& name);
     // Worker: stores the live sound, every value and both bitmaps, into the slot; its name stays.
     Outcome store_program(int slot);

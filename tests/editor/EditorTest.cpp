@@ -3,7 +3,9 @@
 // without echo, imported values, file requests, and the parameter table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -123,7 +125,7 @@ TEST_F(EditorFixture, PluginValuesReachTheWidgetsWithoutEcho) {
     EXPECT_FLOAT_EQ(editor.looper(1)->loopEnd(), 0.9f);
     EXPECT_FLOAT_EQ(editor.looper(1)->loopIndex(), 0.75f);
     EXPECT_FLOAT_EQ(editor.slider(2)->floatValue(), 1.5f);
-    EXPECT_EQ(editor.valueLabel(2)->text(), "1.50 s");
+    EXPECT_EQ(editor.valueLabel(2)->text(), "1.5 s");
     EXPECT_TRUE(host.writes.empty());
 }
 
@@ -172,7 +174,7 @@ TEST_F(EditorFixture, ControlsStartAtTheDefaultSound) {
     EXPECT_FLOAT_EQ(editor.slider(46)->floatValue(), 1.0f);     // Out
     EXPECT_FLOAT_EQ(editor.slider(42)->floatValue(), 15.0f);    // Filter Order
     EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 50.0f);    // Ratio L
-    EXPECT_EQ(editor.valueLabel(45)->text(), "0.50");           // Mix
+    EXPECT_EQ(editor.valueLabel(45)->text(), "50 %");           // Mix
     EXPECT_FLOAT_EQ(editor.looper(0)->loopStart(), 0.3f);
     EXPECT_TRUE(host.writes.empty());
 }
@@ -188,7 +190,7 @@ TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_EQ(host.writes[0].index, 16);
     EXPECT_NEAR(host.writes[0].value, -45.0f, 1e-3);
-    EXPECT_EQ(editor.valueLabel(16)->text(), "-45.00 dB");
+    EXPECT_EQ(editor.valueLabel(16)->text(), "-45.0 dB");
 }
 
 TEST_F(EditorFixture, MenuActionsBecomeOperationsOfTheMenusChannel) {
@@ -270,6 +272,36 @@ TEST_F(EditorFixture, ImportedValuesAreWrittenToEveryParameterAndShown) {
     EXPECT_FLOAT_EQ(editor.looper(0)->loopEnd(), 1.0f);
 }
 
+// Values that no port may hold (a hostile or broken tsv:parameterValues) reach the host
+// within each parameter's range, whole where the kind is, and not-a-number as the default.
+TEST_F(EditorFixture, ImportedValuesOutsideAnyRangeAreWrittenWithinIt) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float value;
+    };
+    const Case cases[] = {{"NaN", nan}, {"+inf", inf}, {"-inf", -inf}, {"+1e30", 1e30f}, {"-1e30", -1e30f}, {"1e9", 1e9f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.writes.clear();
+        editor.parameterValuesImported(std::vector<float>(ParameterTable::kCount, c.value));
+        ASSERT_EQ(host.writes.size(), static_cast<std::size_t>(ParameterTable::kCount));
+        for (const auto& w : host.writes) {
+            const vx::ParameterEntry* e = ParameterTable::entry(w.index);
+            ASSERT_NE(e, nullptr);
+            EXPECT_GE(w.value, e->min) << e->name;
+            EXPECT_LE(w.value, e->max) << e->name;
+            const float expected = std::isnan(c.value) ? ParameterTable::defaultValue(w.index)
+                                   : ParameterTable::clamp(w.index, c.value > 0 ? e->max : e->min);
+            EXPECT_EQ(w.value, expected) << e->name;
+            if (e->kind == vx::ParameterKind::Toggle || e->kind == vx::ParameterKind::Choice || e->kind == vx::ParameterKind::Integer) {
+                EXPECT_EQ(w.value, std::floor(w.value)) << e->name;
+            }
+        }
+    }
+}
+
 TEST_F(EditorFixture, BitmapsAndMessagesAreShown) {
     editor.bitmapChanged(1, ui::Image::create(256, 256));
     EXPECT_NE(editor.looper(1)->image(), nullptr);
@@ -318,11 +350,14 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
     } cases[] = {
         {2, "1.5", true, 1.5f, ""},
         {2, "250 ms", true, 0.25f, ""},
-        {2, "9", true, 4.0f, "outside"},
+        {2, "5", true, 4.0f, "outside"},
+        {2, "7.1 ms", true, 0.0071f, ""},
+        {45, "25%", true, 0.25f, ""},
+        {2, "375", false, std::nullopt, "375 ms"},   // a forgotten unit is not clamped to 4 s
         {16, "-70 dB", true, -60.0f, "outside"},
         {42, "40.4", true, 40.0f, ""},
         {3, "fast", false, std::nullopt, "not a value"},
-        {3, "1 dB", false, std::nullopt, "not a value"},
+        {3, "1 dB", false, std::nullopt, "unknown unit"},
     };
     for (const Case& c : cases) {
         host.writes.clear();
@@ -372,7 +407,7 @@ TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDe
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_FLOAT_EQ(host.writes[0].value, 0.25f);
     EXPECT_EQ(host.requests, (std::vector<std::string>{"begin 3", "end 3"}));
-    EXPECT_EQ(editor.valueLabel(3)->text(), "0.25 s");
+    EXPECT_EQ(editor.valueLabel(3)->text(), "250 ms");
     e.modifierFlags = 0;
     e.type = EventType::LeftMouseDown;
     window.sendEvent(e);
@@ -382,7 +417,7 @@ TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDe
     e.clickCount = 2;
     window.sendEvent(e);
     ASSERT_NE(editor.entryField(), nullptr);
-    EXPECT_EQ(editor.entryField()->text(), "0.25 s");   // the value from before the double click
+    EXPECT_EQ(editor.entryField()->text(), "250 ms");   // the value from before the double click
     EXPECT_FLOAT_EQ(host.writes.back().value, 0.25f);
 }
 
@@ -423,7 +458,7 @@ TEST_F(EditorFixture, HoverShowsNameValueAndUnitAndTheLoopRegionsMeaning) {
     const ui::Rect f = editor.slider(16)->frame();
     send(EventType::MouseMoved, Point{f.minX() + 10, f.minY() + 8});
     ASSERT_FALSE(editor.toolTip()->isHidden());
-    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.00 dB\n" + ParameterTable::note(16));
+    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.0 dB\n" + ParameterTable::note(16));
     EXPECT_FALSE(ParameterTable::note(16).empty());
     send(EventType::MouseMoved, inLooper(1, 100, 100));
     EXPECT_EQ(editor.toolTip()->text(), TessivarEditor::kLoopRegionHelp);
@@ -544,14 +579,14 @@ TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
 }
 
 TEST(ParameterTable, DisplayTextAndClamp) {
-    EXPECT_EQ(ParameterTable::displayText(2, 0.25f), "0.25 s");
-    EXPECT_EQ(ParameterTable::displayText(16, -45.0f), "-45.00 dB");
-    EXPECT_EQ(ParameterTable::displayText(45, 0.5f), "0.50");
-    EXPECT_EQ(ParameterTable::displayText(17, 50.0f), "50.00:1");
+    EXPECT_EQ(ParameterTable::displayText(2, 0.25f), "250 ms");
+    EXPECT_EQ(ParameterTable::displayText(16, -45.0f), "-45.0 dB");
+    EXPECT_EQ(ParameterTable::displayText(45, 0.5f), "50 %");
+    EXPECT_EQ(ParameterTable::displayText(17, 50.0f), "50:1");
     EXPECT_EQ(ParameterTable::displayText(4, 1.0f), "On");
     EXPECT_EQ(ParameterTable::displayText(41, 2.0f), "Follow L");
     EXPECT_EQ(ParameterTable::displayText(42, 15.0f), "15");
-    EXPECT_EQ(ParameterTable::describe(3, 0.5f), "Delay R: 0.50 s");
+    EXPECT_EQ(ParameterTable::describe(3, 0.5f), "Delay R: 500 ms");
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, -0.2f), 0.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, 1.7f), 1.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(17, 0.0f), 1.0f);
