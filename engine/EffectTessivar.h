@@ -191,6 +191,21 @@ private:
         float resonance[2];
     };
 
+    // A ramped parameter between calls. A new value starts a ramp from the running value
+    // (time_constant_values) that arrives after ramp_length() samples of signal, however
+    // the host cuts them into calls; `origin` is the running value the ramp began from.
+    struct Ramp {
+        float target = 0.0f;
+        float step = 0.0f;
+        float origin = 0.0f;
+        int remaining = 0;
+    };
+    static constexpr int ramp_count = 10;
+
+    // Samples per ramp: 512 at 44100 Hz, the same time at every rate.
+    int ramp_length() const;
+    void apply_dynamics_settings(const BlockSettings& settings);
+
     const ParameterInfo* find_info(int index) const;
     void build_parameter_table();
     vxfx::CBitmapArrayAnalyser& analyser(int channel) { return channel == 0 ? *analyser_left : *analyser_right; }
@@ -211,6 +226,12 @@ private:
     float sample_rate = 44100.0f;
     float step_phase = 0.0f;
     float step_increment = 0.0f;
+    // Samples of the current control block already processed (0: the next sample
+    // begins one). Control blocks follow the signal, not the host's calls.
+    int control_position = 0;
+    Ramp ramps[ramp_count];
+    // The loop inputs' anti-denormal offset, alternating with every sample processed.
+    float input_offset = 1e-8f;
     RelaxedValue<float> parameter_values[parameter_count];   // written by hosts and editors while audio runs
     float time_constant_coefficients[parameter_count] = {};
     float time_constant_values[parameter_count] = {};

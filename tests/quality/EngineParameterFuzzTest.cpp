@@ -160,8 +160,10 @@ TEST_P(EngineParameterFuzz, HostileParametersAtEveryBlockKeepTheOutputFiniteAndC
         }
         ASSERT_TRUE(monitor.clean()) << monitor.report();
         // The Step Times drawn make the clock fire at least every ten control blocks,
-        // apart from the hostile ones.
-        EXPECT_GT(stepping_blocks, blocks / 20) << stepping_blocks << " of " << blocks << " blocks stepped";
+        // apart from the hostile ones. Control blocks follow the signal: calls shorter
+        // than one share its chance to step.
+        const int chances = std::min(blocks, (total + 7) / 8);
+        EXPECT_GT(stepping_blocks, chances / 20) << stepping_blocks << " of " << blocks << " blocks stepped";
     }
     EXPECT_EQ(monitor.samples_checked(), 2 * frame);
 }
