@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 #include "cli/RenderLoop.h"
 
 namespace tsv::cli {
@@ -28,7 +28,7 @@ public:
         void print() const;
     };
 
-    static Summary run(const EffectSetup& setup, const RenderLoop::Source& source, std::int64_t source_frames,
+    static Summary run(const render::EffectSetup& setup, const RenderLoop::Source& source, std::int64_t source_frames,
                        std::int64_t tail_frames, const std::string& out_path);
 };
 

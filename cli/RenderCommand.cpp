@@ -9,10 +9,10 @@
 
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 #include "cli/FactoryBankFile.h"
 #include "cli/FileRenderJob.h"
-#include "cli/NumberText.h"
+#include "render/NumberText.h"
 #include "cli/OptionCursor.h"
 #include "cli/SoundFile.h"
 #include "engine/SampleRateRange.h"
@@ -20,6 +20,7 @@
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
     "usage: tessivar render IN OUT [options]\n"

@@ -1,18 +1,18 @@
-#include "cli/ComponentRenderer.h"
+#include "render/ComponentRenderer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "cli/BankProgram.h"
-#include "cli/ParameterArguments.h"
+#include "render/BankProgram.h"
+#include "render/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/RegularFile.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
@@ -116,4 +116,4 @@ void ComponentRenderer::render(const float* const* inputs, float* const* outputs
     check(host_.render(inputs, outputs, static_cast<std::uint32_t>(frames)), "rendering a block");
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render
