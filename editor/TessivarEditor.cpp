@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bitmap/BitmapOperations.h"
+#include "editor/BarScale.h"
 #include "editor/BitmapDrop.h"
 #include "editor/ParameterGestures.h"
 #include "editor/FilterPanel.h"
@@ -114,6 +115,7 @@ void TessivarEditor::addSlider(ui::View& content, double x, double y, double nam
     bar->setMinValue(entry->min);
     bar->setMaxValue(entry->max);
     bar->setIntegral(entry->kind == vx::ParameterKind::Integer);
+    bar->setScale(BarScale::forParameter(index));
     bar->setTag(index);
     bar->setTarget(this);
     bar->setAction(ParameterGestures::kValueChanged);
@@ -585,6 +587,7 @@ void TessivarEditor::controlChanged(ui::Control& c) {
 }
 
 void TessivarEditor::setByUser(int index, float value) {
+    value = ParameterTable::clamp(index, value);
     host_.writeParameter(index, value);
     values_[static_cast<std::size_t>(index)] = value;
     showValue(index, value);
@@ -728,8 +731,9 @@ void TessivarEditor::showMessage(const std::string& text) { message_->setText(te
 void TessivarEditor::parameterValuesImported(const std::vector<float>& values) {
     const int n = std::min<int>(static_cast<int>(values.size()), ParameterTable::kCount);
     for (int i = 0; i < n; ++i) {
-        host_.writeParameter(i, values[static_cast<std::size_t>(i)]);
-        parameterChanged(i, values[static_cast<std::size_t>(i)]);
+        const float value = ParameterTable::clamp(i, values[static_cast<std::size_t>(i)]);
+        host_.writeParameter(i, value);
+        parameterChanged(i, value);
     }
 }
 
