@@ -22,6 +22,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/InstalledBundle.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/DefaultImageList.h"
 
 namespace {
 
@@ -199,7 +200,8 @@ int run_bitmap(std::span<const std::string> args) {
     } else if (default_image) {
         helper.load_image(nullptr, *default_image);
         if (helper.get_width() == 0 || helper.get_height() == 0)
-            throw std::runtime_error("no default image " + std::to_string(*default_image));
+            throw std::runtime_error("no default image " + std::to_string(*default_image) + " (the default images are " +
+                                     tsv::render::DefaultImageList::numbers() + ")");
     } else {
         const auto [width, height] = size.value_or(std::pair{256ul, 256ul});
         helper.set_image(std::make_unique<vxfx::RgbImage>(width, height));
