@@ -7,6 +7,7 @@
 
 #include "bitmap/BitmapText.h"
 #include "cli/BankProgram.h"
+#include "cli/DefaultImageList.h"
 #include "cli/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/RegularFile.h"
@@ -92,7 +93,9 @@ void ComponentRenderer::load_bitmap(const std::string& path, int channel) {
     const au::OSStatus status =
         host_.set_property(id, au::kAudioUnitScope_Global, 0, path.c_str(), static_cast<std::uint32_t>(path.size() + 1));
     if (status != au::noErr) {
-        if (is_default_image(path)) throw std::runtime_error("there is no default image '" + path + "'");
+        if (is_default_image(path))
+            throw std::runtime_error("there is no default image '" + path + "' (the default images are " +
+                                     DefaultImageList::numbers() + ")");
         throw std::runtime_error("cannot load bitmap '" + path + "': not a readable PNG image");
     }
 }
