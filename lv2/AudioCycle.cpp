@@ -76,6 +76,7 @@ void AudioCycle::run(std::uint32_t frames) {
 // Audio thread.
 void AudioCycle::render(std::uint32_t frames) {
     if (!out_l_ || !out_r_) return;
+    bool rendered = true;
     std::uint32_t done = 0;
     while (done < frames) {
         const std::uint32_t chunk = std::min(frames - done, component_.max_block());
@@ -91,11 +92,16 @@ void AudioCycle::render(std::uint32_t frames) {
             t.deltaSampleOffsetToNextBeat = static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0));
         }
         component_.set_transport(t);
-        component_.render(in_l_ ? in_l_ + done : nullptr, in_r_ ? in_r_ + done : nullptr, out_l_ + done,
-                          out_r_ + done, chunk);
+        rendered = component_.render(in_l_ ? in_l_ + done : nullptr, in_r_ ? in_r_ + done : nullptr, out_l_ + done,
+                                     out_r_ + done, chunk) &&
+                   rendered;
         transport_.advance(chunk);
         done += chunk;
     }
+    // Once for each run of failed cycles, not in every cycle of it.
+    if (!rendered && !render_failure_reported_)
+        report("The effect did not render: the output is silent until it renders again.");
+    render_failure_reported_ = !rendered;
 }
 
 // Audio thread.

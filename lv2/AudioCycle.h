@@ -88,6 +88,8 @@ private:
     LV2_Atom_Sequence* notify_ = nullptr;
 
     TransportState transport_;
+    // Whether the last cycle's render failed, and was reported.
+    bool render_failure_reported_ = false;
     // The filter picture's and the meters' messages (preallocated).
     FilterMonitor monitor_;
     std::uint32_t next_job_id_ = 1;

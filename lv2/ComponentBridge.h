@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lv2/NoticesToSend.h"
+#include "lv2/Outcome.h"
 #include "lv2/PortIndex.h"
 #include "lv2/RenderSide.h"
 #include "platform/au/ComponentHost.h"
@@ -19,12 +20,6 @@ namespace vx { class EffectTessivar; }
 namespace tsv::lv2 {
 
 class FactoryPresetJob;
-
-// What a non-real-time operation did, in words for the user.
-struct Outcome {
-    bool ok = false;
-    std::string message;
-};
 
 class ComponentBridge final : public RenderSide {
 public:
@@ -69,8 +64,9 @@ public:
     // installed and the values given in values (only on success), for the audio thread.
     Outcome import_text(const std::string& text, const std::string& path, float (&values)[kParameterCount]);
 
-    // State thread: the saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R").
-    bool bitmap64(int channel, std::string& text) const;
+    // State thread: the saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R");
+    // refused when the component cannot give it (its image does not encode).
+    Outcome bitmap64(int channel, std::string& text) const;
     // State thread: installs a bitmap text through the component's state restore; a text that does
     // not decode leaves the channel's bitmap as it was.
     Outcome restore_bitmap64(int channel, const std::string& text);

@@ -85,6 +85,19 @@ TessivarPlugin::TessivarPlugin(double sample_rate, const char* bundle_path, std:
 
 TessivarPlugin::~TessivarPlugin() = default;
 
+// Worker or state thread.
+void TessivarPlugin::log_caught(const char* where, const char* what) const {
+    log_.error((std::string(where) + " failed: " + what).c_str());
+}
+
+// Instantiation.
+void TessivarPlugin::log_caught(const LV2_Feature* const* features, const char* where, const char* what) {
+    Urids urids;
+    urids.map_all(static_cast<const LV2_URID_Map*>(feature_data(features, LV2_URID__map)));
+    const Lv2Log log(static_cast<const LV2_Log_Log*>(feature_data(features, LV2_LOG__log)), &urids);
+    log.error((std::string(where) + " failed: " + what).c_str());
+}
+
 // Audio thread (instantiation class).
 void TessivarPlugin::activate() {
     audio_.activate();
