@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bitmap/BitmapText.h"
 #include "render/BankProgram.h"
 #include "render/DefaultImageList.h"
 #include "render/ParameterArguments.h"
@@ -18,7 +19,7 @@ namespace tsv::render {
 namespace {
 
 // A default image reference: '#' and at most two more characters.
-bool is_default_image(const std::string& path) { return !path.empty() && path[0] == '#' && path.size() < 4; }
+bool is_default_image(const std::string& path) { return vxfx::BitmapText::names_default_image(path); }
 
 // Only regular files: a FIFO or a device would make the load wait.
 void require_readable(const std::string& path, const std::string& what) {
