@@ -1,24 +1,25 @@
-#include "cli/ComponentRenderer.h"
+#include "render/ComponentRenderer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
-#include "cli/BankProgram.h"
-#include "cli/DefaultImageList.h"
-#include "cli/ParameterArguments.h"
+#include "bitmap/BitmapText.h"
+#include "render/BankProgram.h"
+#include "render/DefaultImageList.h"
+#include "render/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/RegularFile.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
 // A default image reference: '#' and at most two more characters.
-bool is_default_image(const std::string& path) { return !path.empty() && path[0] == '#' && path.size() < 4; }
+bool is_default_image(const std::string& path) { return vxfx::BitmapText::names_default_image(path); }
 
 // Only regular files: a FIFO or a device would make the load wait.
 void require_readable(const std::string& path, const std::string& what) {
@@ -119,4 +120,4 @@ void ComponentRenderer::render(const float* const* inputs, float* const* outputs
     check(host_.render(inputs, outputs, static_cast<std::uint32_t>(frames)), "rendering a block");
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render
