@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bitmap/BitmapText.h"
 #include "cli/BankProgram.h"
+#include "cli/DefaultImageList.h"
 #include "cli/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/RegularFile.h"
@@ -17,7 +19,7 @@ namespace tsv::cli {
 namespace {
 
 // A default image reference: '#' and at most two more characters.
-bool is_default_image(const std::string& path) { return !path.empty() && path[0] == '#' && path.size() < 4; }
+bool is_default_image(const std::string& path) { return vxfx::BitmapText::names_default_image(path); }
 
 // Only regular files: a FIFO or a device would make the load wait.
 void require_readable(const std::string& path, const std::string& what) {
@@ -91,7 +93,9 @@ void ComponentRenderer::load_bitmap(const std::string& path, int channel) {
     const au::OSStatus status =
         host_.set_property(id, au::kAudioUnitScope_Global, 0, path.c_str(), static_cast<std::uint32_t>(path.size() + 1));
     if (status != au::noErr) {
-        if (is_default_image(path)) throw std::runtime_error("there is no default image '" + path + "'");
+        if (is_default_image(path))
+            throw std::runtime_error("there is no default image '" + path + "' (the default images are " +
+                                     DefaultImageList::numbers() + ")");
         throw std::runtime_error("cannot load bitmap '" + path + "': not a readable PNG image");
     }
 }

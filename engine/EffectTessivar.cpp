@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "bitmap/BitmapOperations.h"
+#include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
@@ -58,6 +59,8 @@ void EffectTessivar::init(int channels) {
     step_phase = 0.0f;
     step_increment = 0.0f;
     reset();
+    // The first program is where the effect starts from, not a change of program.
+    program_pending.store(kNoProgram, std::memory_order_relaxed);
 }
 
 void EffectTessivar::prepare_delay_lines() {
@@ -77,6 +80,7 @@ void EffectTessivar::reset() {
     step_increment = 0.0f;
     step_counter = 0;
     control_position = 0;
+    processed = false;
     for (Ramp& r : ramps) r = Ramp{};
     input_offset = 1e-8f;
     tone_lowpass_left = tone_lowpass_right = 0.0f;
@@ -167,6 +171,7 @@ void EffectTessivar::set_program(int index) {
     if (index < 0 || index >= program_count) return;
     for (int p = 0; p < parameter_count; ++p) set_parameter(p, programs_[index].values[p]);
     install_program_bitmaps(index);
+    begin_program();
 }
 
 void EffectTessivar::install_program_bitmaps(int index) {
@@ -176,7 +181,7 @@ void EffectTessivar::install_program_bitmaps(int index) {
     const std::string right = programs_[index].get_b64BitmapString(false);
     for (int channel = 0; channel < 2; ++channel) {
         const std::string& text = channel == 0 ? left : right;
-        if (text.size() > 3) {
+        if (!vxfx::BitmapText::is_short(text)) {
             set_bitmap64(channel, text.c_str());
         } else {
             set_bitmap_path(text.c_str(), channel);
@@ -340,8 +345,8 @@ void EffectTessivar::set_bitmap64(int channel, const char* text) {
 void EffectTessivar::set_bitmap_path(const char* path, int channel) {
     if (path == nullptr) throw std::invalid_argument("EffectTessivar::set_bitmap_path: no path");
     vxfx::CBitmapArrayAnalyser& a = analyser(channel);
-    if (path[0] == '#' && std::strlen(path) < 4) {
-        a.load_image(nullptr, std::atoi(path + 1));
+    if (vxfx::BitmapText::names_default_image(path)) {
+        a.load_image(nullptr, vxfx::BitmapText::default_image_number(path));
     } else {
         a.load_image(std::string(path));
     }
@@ -349,30 +354,13 @@ void EffectTessivar::set_bitmap_path(const char* path, int channel) {
     store_bitmap_text(channel, a.get_image_base64(width, height));
 }
 
-bool EffectTessivar::has_bitmap_operation(int code) {
-    switch (code) {
-        case 0: case 1: case 2: case 50: case 51: case 52: case 53: case 54: case 100: case 101: case 102: return true;
-        default: return false;
-    }
-}
+bool EffectTessivar::has_bitmap_operation(int code) { return vxfx::find_bitmap_operation(code) != nullptr; }
 
 void EffectTessivar::do_bitmap_processing(bool left, int code) {
+    const vxfx::BitmapOperation* const op = vxfx::find_bitmap_operation(code);
+    if (!op) return;
     vxfx::CBitmapArrayAnalyser& a = analyser(left ? 0 : 1);
-    namespace op = vxfx::bitmap_operation;
-    switch (code) {
-        case op::mandelbrot: a.rand_mandelbrot(0.0); break;
-        case op::mandelbrot2: a.rand_mandelbrot(1.0); break;
-        case op::random: a.randomize(1.0); break;
-        case op::difference: a.column_differences(false); break;
-        case op::abs_difference: a.column_differences(true); break;
-        case op::normalize: a.normalize(false); break;
-        case op::normalize_columns: a.normalize(true); break;
-        case op::invert: a.invert(); break;
-        case op::flip_vertical: a.flip(true); break;
-        case op::flip_horizontal: a.flip(false); break;
-        case op::rotate: a.rotate_90deg(true); break;
-        default: return;
-    }
+    vxfx::run_bitmap_operation(a, *op, op->mode);
     unsigned long width = 0, height = 0;
     store_bitmap_text(left ? 0 : 1, a.get_image_base64(width, height));
 }
@@ -533,6 +521,49 @@ void EffectTessivar::apply_dynamics_settings(const BlockSettings& settings) {
     }
 }
 
+void EffectTessivar::start_program(const BlockSettings& settings) {
+    // The program's first column, read as every step reads, from a counter at 0, into
+    // filters that already have the program's order: every stage gets its target.
+    step_counter = 0;
+    lattice_left->setOrder(settings.order);
+    lattice_right->setOrder(settings.order);
+    step_filters(settings);
+    // The filters stand there at once: no glide from what played before.
+    Lattice* const filters[2] = {lattice_left.get(), lattice_right.get()};
+    constexpr int kWarp[2] = {kWarpL, kWarpR};
+    for (int c = 0; c < 2; ++c) {
+        Lattice& filter = *filters[c];
+        Ramp& warp = ramps[c];
+        warp.remaining = 0;
+        warp.step = 0.0f;
+        warp.origin = warp.target;
+        time_constant_values[kWarp[c]] = warp.target;
+        filter.warp = warp.target;
+        filter.resonance = settings.resonance[c];
+        for (std::int32_t i = 0; i < filter.capacity; ++i)
+            filter.coefficients[i] = filter.targetCoefficients[i] * filter.resonance;
+    }
+    // A control block begins with the program: its coefficient update completes the
+    // filters (loop gain), wherever the previous control block stood.
+    control_position = 0;
+}
+
+void EffectTessivar::rest_filters() {
+    // As reset leaves them, with the signal they hold: coefficients and targets at
+    // rest, the clock and its counter from 0, the next control block from here.
+    step_counter = 0;
+    step_phase = 0.0f;
+    for (Lattice* filter : {lattice_left.get(), lattice_right.get()}) {
+        for (std::int32_t i = 0; i < filter->capacity; ++i) {
+            filter->targetCoefficients[i] = 1e-7f;
+            filter->coefficients[i] = 1e-7f;
+        }
+    }
+    std::fill(std::begin(coefficients_left), std::end(coefficients_left), 0.0f);
+    std::fill(std::begin(coefficients_right), std::end(coefficients_right), 0.0f);
+    control_position = 0;
+}
+
 void EffectTessivar::run_control_block(const BlockSettings& settings, float warp_left, float warp_right) {
     apply_dynamics_settings(settings);
 
@@ -631,6 +662,16 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     settings.threshold_exponent[0] = (settings.threshold_db[0] / 20.0f) * 2.3025851f;
 
     if (frames < 1) return;
+    switch (program_pending.exchange(kNoProgram, std::memory_order_acquire)) {
+        case kProgramChosen:
+            if (processed) start_program(settings);
+            break;
+        case kStateRestored:
+            if (processed) rest_filters();
+            break;
+        default: break;
+    }
+    processed = true;
 
     // The sample loop works on locals and the units by their concrete types.
     FeedbackLoop loop(*pre_delay_left, *pre_delay_right, *delay_left, *delay_right, *lattice_left, *lattice_right,

@@ -17,7 +17,6 @@ using namespace au;
 namespace {
 
 constexpr std::uint32_t kVersion = 0x00010000;
-constexpr const char* kBitmapKeys[2] = {"Bitmap64L", "Bitmap64R"};
 
 // A property's data as a zero-terminated text within its size; null when it is not one.
 const char* path_text(const void* data, std::uint32_t size) {
@@ -225,7 +224,7 @@ OSStatus fxtsvr::SaveState(PropertyDictionary& outState) {
     OSStatus status = AU2chEffectBase::SaveState(outState);
     if (status != noErr) return status;
     for (int channel = 0; channel < 2; ++channel)
-        outState.set(kBitmapKeys[channel], PropertyValue(bitmap_text(*engine, channel)));
+        outState.set(kBitmapStateKeys[channel], PropertyValue(bitmap_text(*engine, channel)));
     return noErr;
 }
 
@@ -247,7 +246,7 @@ bool fxtsvr::RestoreBitmap(int channel, const std::string& text) {
 OSStatus fxtsvr::RestoreState(const PropertyDictionary& state) {
     bool bitmapsValid = true;
     for (int channel = 0; channel < 2; ++channel) {
-        const PropertyValue* value = state.find(kBitmapKeys[channel]);
+        const PropertyValue* value = state.find(kBitmapStateKeys[channel]);
         if (!value || !value->is_text()) continue;
         // The zero-terminated text: up to the first zero byte.
         const std::string text(value->text().c_str());

@@ -6,7 +6,10 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "bitmap/BitmapChannel.h"
+#include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
+#include "bitmap/PngCodec.h"
 #include "engine/EffectTessivar.h"
 #include "presets/BankFile.h"
 #include "presets/PresetException.h"
@@ -18,47 +21,13 @@ namespace vx {
 
 namespace {
 
-const char* const bitmap_ids[2] = {"Bitmap L", "Bitmap R"};
 
 // Older banks carry the right reverse switch under the left one's name.
 const char* fallback_name(const std::string& name) { return name == "Reverse R" ? "Reverse L" : nullptr; }
 
-// A bank's bitmap text is base64 PNG text or a default image ("#" and at most two more
-// characters); anything else would be read as a file name relative to wherever the
-// program runs. Longer texts than any bitmap within the size limits are refused too:
-// 32 of them must fit a bank. Empty when the text is acceptable, else the reason.
-std::string bitmap_text_problem(const std::string& text) {
-    if (text.size() <= 3 && text[0] != '#') return "is neither base64 image text nor a default image (#N)";
-    if (text.size() > vxfx::PngCodec::max_text_length())
-        return "is longer than the text of any bitmap of at most " + std::to_string(vxfx::PngCodec::max_pixels) +
-               " pixels";
-    return {};
-}
-
 // The bank cap holds the largest bitmaps in all 32 places, with room for the rest.
 static_assert(2 * EffectTessivar::program_count * vxfx::PngCodec::max_text_length() + (std::uint64_t(1) << 20) <=
               BankFile::max_size);
-
-// Why the effect cannot install a slot's bitmap text, or empty when it can: the same
-// reading as set_program's, done on a scratch image holder so that the effect's own
-// bitmaps stay as they are.
-std::string bitmap_text_failure(const std::string& text) {
-    if (std::string problem = bitmap_text_problem(text); !problem.empty()) return problem;
-    try {
-        vxfx::CPngBitmapHelper scratch;
-        if (text.size() > 3) {
-            scratch.set_image_base64(text, 0, 0);
-        } else {
-            scratch.load_image(nullptr, std::atoi(text.c_str() + 1));
-            if (scratch.get_width() == 0 || scratch.get_height() == 0) return "names no default image";
-        }
-        return {};
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        return std::string("is not a readable image (") + e.what() + ")";
-    }
-}
 
 const char* side_name(int side) { return side == 0 ? "left" : "right"; }
 
@@ -90,8 +59,8 @@ void PresetExchange::push_preset_to_rpm(int index) {
     const EffectTessivar::Program& slot = effect.program(index);
     auto preset = std::make_unique<GenericPreset>(product_name(), plugin_version, std::string(slot.name));
     preset->tuning_map.clear();
-    preset->params[bitmap_ids[0]]["base64"] = slot.get_b64BitmapString(true);
-    preset->params[bitmap_ids[1]]["base64"] = slot.get_b64BitmapString(false);
+    preset->params[vxfx::kBitmapChannelNames[0]]["base64"] = slot.get_b64BitmapString(true);
+    preset->params[vxfx::kBitmapChannelNames[1]]["base64"] = slot.get_b64BitmapString(false);
     for (int p = 0; p < EffectTessivar::parameter_count; ++p)
         preset->params[parameter_name(p)]["value"] = PresetValueText::format(slot.values[p]);
 
@@ -127,8 +96,8 @@ void PresetExchange::fill_preset_from_rpm(int index) {
     EffectTessivar::Program& slot = effect.program(index);
     slot.set_name(preset->name.substr(0, Utf8Text::cut_length(preset->name, name_length_read)).c_str());
     for (int side = 0; side < 2; ++side) {
-        const std::string& text = preset->attribute_or_empty(bitmap_ids[side], "base64");
-        if (!text.empty() && bitmap_text_problem(text).empty()) slot.set_b64BitmapString(side == 0, text);
+        const std::string& text = preset->attribute_or_empty(vxfx::kBitmapChannelNames[side], "base64");
+        if (!text.empty() && vxfx::BitmapText::problem(text).empty()) slot.set_b64BitmapString(side == 0, text);
     }
     for (int p = 0; p < EffectTessivar::parameter_count; ++p) {
         if (effect.get_parameter_info(p) == nullptr) continue;
@@ -147,7 +116,7 @@ std::string PresetExchange::build_text() {
     for (int i = 0; i < EffectTessivar::program_count; ++i)
         for (int side = 0; side < 2; ++side) {
             const std::string text = effect.program(i).get_b64BitmapString(side == 0);
-            if (std::string problem = bitmap_text_problem(text); !problem.empty())
+            if (std::string problem = vxfx::BitmapText::problem(text); !problem.empty())
                 throw PresetException(PresetException::save_failed, "the " + std::string(side_name(side)) +
                                                                         " bitmap of slot " + std::to_string(i) +
                                                                         " " + problem);
@@ -208,9 +177,9 @@ void PresetExchange::check_bitmap_texts() {
     for (std::size_t i = 0; i < presets.size() && i < std::size_t(EffectTessivar::program_count); ++i) {
         if (!presets[i] || presets[i]->plugin != plugin) continue;
         for (int side = 0; side < 2; ++side) {
-            const std::string& text = presets[i]->attribute_or_empty(bitmap_ids[side], "base64");
+            const std::string& text = presets[i]->attribute_or_empty(vxfx::kBitmapChannelNames[side], "base64");
             if (text.empty()) continue;
-            if (std::string problem = bitmap_text_problem(text); !problem.empty())
+            if (std::string problem = vxfx::BitmapText::problem(text); !problem.empty())
                 throw PresetException(PresetException::load_failed, "the " + std::string(side_name(side)) +
                                                                         " bitmap of preset " + std::to_string(i) +
                                                                         " " + problem);
@@ -233,7 +202,7 @@ void PresetExchange::apply_bank(SlotZero slot_zero) {
     for (int side = 0; side < 2; ++side) {
         const std::string text = live.get_b64BitmapString(side == 0);
         if (text == playing[side]) continue;
-        const std::string failure = bitmap_text_failure(text);
+        const std::string failure = vxfx::BitmapText::trial_decode(text);
         if (failure.empty()) continue;
         live.set_b64BitmapString(side == 0, playing[side]);
         refused += refused.empty() ? "" : "; ";
