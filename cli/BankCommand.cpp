@@ -14,7 +14,7 @@
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
-#include "cli/ParameterArguments.h"
+#include "render/ParameterArguments.h"
 #include "cli/TerminalText.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/OutputFile.h"
@@ -25,6 +25,7 @@
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
     "usage: tessivar bank export FILE.xml [--bitmap-left PNG|#N] [--bitmap-right PNG|#N]\n"

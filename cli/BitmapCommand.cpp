@@ -20,9 +20,9 @@
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "cli/CommandRegistry.h"
-#include "cli/DefaultImageList.h"
 #include "cli/InstalledBundle.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/DefaultImageList.h"
 
 namespace {
 
@@ -186,7 +186,7 @@ int run_bitmap(std::span<const std::string> args) {
         helper.load_image(nullptr, *default_image);
         if (helper.get_width() == 0 || helper.get_height() == 0)
             throw std::runtime_error("no default image " + std::to_string(*default_image) + " (the default images are " +
-                                     tsv::cli::DefaultImageList::numbers() + ")");
+                                     tsv::render::DefaultImageList::numbers() + ")");
     } else {
         const auto [width, height] = size.value_or(std::pair{256ul, 256ul});
         helper.set_image(std::make_unique<vxfx::RgbImage>(width, height));

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "cli/CommandRegistry.h"
-#include "cli/DemoSignal.h"
-#include "cli/EffectSetup.h"
+#include "render/DemoSignal.h"
+#include "render/EffectSetup.h"
 #include "cli/FileRenderJob.h"
-#include "cli/NumberText.h"
+#include "render/NumberText.h"
 #include "cli/OptionCursor.h"
 
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
     "usage: tessivar demo OUT [--bits 16|24|32]\n"

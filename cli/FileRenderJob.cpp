@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/BlockRenderer.h"
+#include "render/BlockRenderer.h"
 #include "cli/ProgressBar.h"
 #include "cli/OutputFormat.h"
 #include "cli/SoundFile.h"
@@ -77,12 +77,12 @@ void FileRenderJob::Summary::print() const {
     std::fprintf(standard_output ? stderr : stdout, "%s\n", line().c_str());
 }
 
-FileRenderJob::Summary FileRenderJob::run(const EffectSetup& setup, const RenderLoop::Source& source,
+FileRenderJob::Summary FileRenderJob::run(const render::EffectSetup& setup, const RenderLoop::Source& source,
                                           std::int64_t source_frames, std::int64_t tail_frames,
                                           const std::string& out_path, int bits) {
     // Everything that can reject the arguments happens before the output exists.
     const OutputFormat format = OutputFormat::for_path(out_path, bits);
-    const std::unique_ptr<BlockRenderer> renderer = BlockRenderer::open(setup);
+    const std::unique_ptr<render::BlockRenderer> renderer = render::BlockRenderer::open(setup);
     platform::OutputFile output(out_path);
     const bool streamed = !output.staged();
     if (streamed && (source_frames < 0 || source_frames > kLongestKnownInput))

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 #include "cli/RenderLoop.h"
 
 namespace tsv::cli {
@@ -29,7 +29,7 @@ public:
     };
 
     // bits: 16, 24 or 32 (float), 0 for the file type's default (OutputFormat).
-    static Summary run(const EffectSetup& setup, const RenderLoop::Source& source, std::int64_t source_frames,
+    static Summary run(const render::EffectSetup& setup, const RenderLoop::Source& source, std::int64_t source_frames,
                        std::int64_t tail_frames, const std::string& out_path, int bits = 0);
 };
 

@@ -10,10 +10,10 @@
 
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 #include "cli/FactoryBankFile.h"
 #include "cli/FileRenderJob.h"
-#include "cli/NumberText.h"
+#include "render/NumberText.h"
 #include "cli/OptionCursor.h"
 #include "cli/SameFile.h"
 #include "cli/SoundFile.h"
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
     "usage: tessivar render IN OUT [options]\n"

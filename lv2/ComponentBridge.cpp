@@ -12,7 +12,7 @@
 #include "lv2/SteadyBankText.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/Utf8Text.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"

@@ -12,7 +12,7 @@
 #include "platform/files/RegularFile.h"
 #include "presets/BankFile.h"
 #include "presets/PresetException.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::lv2 {

@@ -9,12 +9,12 @@
 // reference it is checked against.
 #include <memory>
 
-#include "cli/BlockRenderer.h"
-#include "cli/EffectSetup.h"
-#include "cli/HostTransport.h"
+#include "render/BlockRenderer.h"
+#include "render/EffectSetup.h"
+#include "render/HostTransport.h"
 #include "engine/EffectTessivar.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class EngineRenderer : public BlockRenderer {
 public:
@@ -31,4 +31,4 @@ private:
     double sample_time_ = 0.0;
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

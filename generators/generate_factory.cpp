@@ -7,14 +7,14 @@
 #include <string>
 
 #include "factory/FactoryBank.h"
-#include "factory/OutputFile.h"
 #include "factory/PresetTurtle.h"
+#include "generators/OutputFile.h"
 #include "platform/bundle/BundleRegistry.h"
 
 namespace {
 
 bool write_file(const std::string& path, const std::string& text) {
-    return tsv::factory::write_output_file("tessivar_factory", path, text);
+    return tsv::generators::write_output_file("tessivar_factory", path, text);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 //
 //   std::vector<std::string> texts;                 // collected from every --set
 //   ...
-//   tsv::cli::ParameterArguments parser(effect);    // an initialised effect
+//   tsv::render::ParameterArguments parser(effect);    // an initialised effect
 //   for (const auto& a : parser.parse_all(texts)) effect.set_parameter(a.index, a.value);
 //
 // A front end that does not hold an effect object (one that talks to the plug-in
@@ -33,7 +33,7 @@
 
 #include "engine/IEffectBase.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 struct ParameterAssignment {
     int index = 0;
@@ -63,4 +63,4 @@ private:
     double sample_rate_;
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -1,4 +1,4 @@
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // musical-time callbacks report.
 #include <cstdint>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class HostTransport {
 public:
@@ -27,4 +27,4 @@ private:
     double samples_per_beat_;
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

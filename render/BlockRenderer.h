@@ -3,9 +3,9 @@
 // after block, each at most EffectSetup::max_block frames.
 #include <memory>
 
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class BlockRenderer {
 public:
@@ -23,4 +23,4 @@ protected:
     BlockRenderer() = default;
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -7,7 +7,7 @@ namespace vx {
 class EffectTessivar;
 }
 
-namespace tsv::cli {
+namespace tsv::render {
 
 // effect.import_from_xml(bank_path); std::runtime_error with the reason (which preset,
 // which bitmap) when it fails.
@@ -17,4 +17,4 @@ void import_bank(vx::EffectTessivar& effect, const std::string& bank_path);
 // fails (a bitmap text of the slot that is no readable image).
 void run_bank_program(vx::EffectTessivar& effect, const std::string& bank_path, int program);
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -1,4 +1,4 @@
-#include "cli/BankProgram.h"
+#include "render/BankProgram.h"
 
 #include <new>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 #include "engine/EffectTessivar.h"
 #include "presets/PresetException.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 void import_bank(vx::EffectTessivar& effect, const std::string& bank_path) {
     try {
@@ -31,4 +31,4 @@ void run_bank_program(vx::EffectTessivar& effect, const std::string& bank_path, 
     }
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

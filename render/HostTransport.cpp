@@ -1,8 +1,8 @@
-#include "cli/HostTransport.h"
+#include "render/HostTransport.h"
 
 #include <cmath>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 HostTransport::HostTransport(double sample_rate, double tempo)
     : tempo_(tempo), samples_per_beat_(sample_rate * 60.0 / tempo) {}
@@ -18,4 +18,4 @@ HostTransport::Position HostTransport::at(double sample_time) const {
     return p;
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -1,11 +1,11 @@
-#include "cli/EngineRenderer.h"
+#include "render/EngineRenderer.h"
 
 #include <cmath>
 
-#include "cli/BankProgram.h"
-#include "cli/ParameterArguments.h"
+#include "render/BankProgram.h"
+#include "render/ParameterArguments.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 EngineRenderer::EngineRenderer(const EffectSetup& setup)
     : effect_(std::make_unique<vx::EffectTessivar>()),
@@ -47,4 +47,4 @@ void EngineRenderer::render(const float* const* inputs, float* const* outputs, i
     sample_time_ += frames;
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

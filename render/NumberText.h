@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class NumberText {
 public:
@@ -19,4 +19,4 @@ public:
     static float to_float(std::string_view text, std::string_view what);
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

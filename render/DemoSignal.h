@@ -3,7 +3,7 @@
 // the phrases, so the echoes can be heard on their own. Deterministic.
 #include <vector>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class DemoSignal {
 public:
@@ -23,4 +23,4 @@ private:
     std::vector<float> right_;
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 struct EffectSetup {
     int sample_rate = 44100;
@@ -19,4 +19,4 @@ struct EffectSetup {
     std::vector<std::string> parameter_texts;   // NAME=VALUE / INDEX=VALUE, see ParameterArguments.h
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -1,4 +1,4 @@
-#include "cli/ComponentRenderer.h"
+#include "render/ComponentRenderer.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <stdexcept>
 
 #include "bitmap/BitmapText.h"
-#include "cli/BankProgram.h"
-#include "cli/DefaultImageList.h"
-#include "cli/ParameterArguments.h"
+#include "render/BankProgram.h"
+#include "render/DefaultImageList.h"
+#include "render/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/RegularFile.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
@@ -120,4 +120,4 @@ void ComponentRenderer::render(const float* const* inputs, float* const* outputs
     check(host_.render(inputs, outputs, static_cast<std::uint32_t>(frames)), "rendering a block");
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -1,4 +1,4 @@
-#include "cli/NumberText.h"
+#include "render/NumberText.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
@@ -51,4 +51,4 @@ float NumberText::to_float(std::string_view text, std::string_view what) {
     return static_cast<float>(value);
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "factory/FactoryPrograms.h"
-#include "factory/OutputFile.h"
+#include "generators/OutputFile.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
 
 namespace {
 
 bool write_file(const std::string& path, const std::string& text) {
-    return tsv::factory::write_output_file("tessivar_lv2_ttl", path, text);
+    return tsv::generators::write_output_file("tessivar_lv2_ttl", path, text);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "cli/DefaultImageList.h"
+#include "render/DefaultImageList.h"
 
 #include <vector>
 
 #include "bitmap/CPngBitmapHelper.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::string DefaultImageList::numbers() {
     return text;
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-namespace tsv::factory {
+namespace tsv::generators {
 
 inline bool write_output_file(const char* tool, const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -18,4 +18,4 @@ inline bool write_output_file(const char* tool, const std::string& path, const s
     return true;
 }
 
-}  // namespace tsv::factory
+}  // namespace tsv::generators

@@ -1,12 +1,12 @@
-#include "cli/ParameterArguments.h"
+#include "render/ParameterArguments.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "cli/NumberText.h"
+#include "render/NumberText.h"
 #include "parameters/ValueText.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::vector<ParameterAssignment> ParameterArguments::parse_all(std::span<const s
     return out;
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -3,11 +3,11 @@
 // when some are missing; "none" when there are none.
 #include <string>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class DefaultImageList {
 public:
     static std::string numbers();
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

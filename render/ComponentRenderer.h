@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/BlockRenderer.h"
-#include "cli/EffectSetup.h"
-#include "cli/HostTransport.h"
+#include "render/BlockRenderer.h"
+#include "render/EffectSetup.h"
+#include "render/HostTransport.h"
 #include "platform/au/ComponentHost.h"
 
 namespace vx {
 class EffectTessivar;
 }
 
-namespace tsv::cli {
+namespace tsv::render {
 
 class ComponentRenderer : public BlockRenderer {
 public:
@@ -38,4 +38,4 @@ private:
     HostTransport transport_;
 };
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

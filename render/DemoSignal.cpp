@@ -1,10 +1,10 @@
-#include "cli/DemoSignal.h"
+#include "render/DemoSignal.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace tsv::cli {
+namespace tsv::render {
 
 namespace {
 
@@ -68,4 +68,4 @@ void DemoSignal::add_note(double start, double midi_note, double pan, double vel
     }
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render

@@ -1,11 +1,11 @@
-#include "cli/BlockRenderer.h"
+#include "render/BlockRenderer.h"
 
-#include "cli/ComponentRenderer.h"
+#include "render/ComponentRenderer.h"
 
-namespace tsv::cli {
+namespace tsv::render {
 
 std::unique_ptr<BlockRenderer> BlockRenderer::open(const EffectSetup& setup) {
     return std::make_unique<ComponentRenderer>(setup);
 }
 
-}  // namespace tsv::cli
+}  // namespace tsv::render
