@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/EngineRenderer.h"
+#include "render/EngineRenderer.h"
 #include "factory/FactoryPrograms.h"
 #include "factory/ProgramListening.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -47,11 +47,11 @@ struct Tail {
 };
 
 Tail tail_of(int slot, int rate) {
-    cli::EffectSetup setup;
+    render::EffectSetup setup;
     setup.sample_rate = rate;
     setup.bank_path = TSV_FACTORY_BANK;
     setup.program = slot;
-    cli::EngineRenderer renderer(setup);
+    render::EngineRenderer renderer(setup);
     const StereoSignal in = burst(rate);
     StereoSignal out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
     for (std::size_t at = 0; at < in.left.size(); at += 512) {
