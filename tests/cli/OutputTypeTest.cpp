@@ -165,14 +165,14 @@ TEST_F(OutputRules, AStreamCarriesTheBitsAsked) {
 // An input whose header promises more than the file holds ends early: the WAV written
 // says in its header what it holds, for every sample format.
 TEST_F(OutputRules, AnInputCutShortGivesAWavThatSaysWhatItHolds) {
-    input_clip().save(files.path("whole.wav"));
-    std::ifstream whole(files.path("whole.wav"), std::ios::binary);
+    input_clip().save(files.file("whole.wav"));
+    std::ifstream whole(files.file("whole.wav"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
-    std::ofstream(files.path("cut.wav"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(files.file("cut.wav"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     for (const char* bits : {"16", "32"}) {
         SCOPED_TRACE(bits);
-        const std::string out = files.path(std::string("out") + bits + ".wav");
-        const auto r = tessivar({"render", files.path("cut.wav"), out, "--tail", "0.1", "--bits", bits});
+        const std::string out = files.file(std::string("out") + bits + ".wav");
+        const auto r = tessivar({"render", files.file("cut.wav"), out, "--tail", "0.1", "--bits", bits});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::size_t held = (bytes.size() / 2 - 100) / 8;  // about what the cut input holds
         const AudioClip got = AudioClip::load(out);
