@@ -73,6 +73,7 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_Bitmap64L = own("Bitmap64L");
     tsv_Bitmap64R = own("Bitmap64R");
     tsv_bank = own("bank");
+    tsv_presetName = own("presetName");
 }
 
 }  // namespace tsv::lv2
