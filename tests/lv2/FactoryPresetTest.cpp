@@ -83,7 +83,7 @@ TEST(Lv2FactoryPresets, LilvListsSixteenNamedPresets) {
 // line's render of the same program from the factory bank, sample for sample.
 TEST(Lv2FactoryPresets, EveryPresetPlaysAsTheCommandLinesFactoryProgram) {
     if (std::strlen(TSV_CLI_PATH) == 0) GTEST_SKIP() << "the tessivar command is not built";
-    ScratchDir dir;
+    ScratchFolder dir;
     const Stereo in = input();
     write_wav(dir.file("in.wav"), int(kRate), in.l, in.r);
     LilvTestHost lister;
@@ -125,8 +125,8 @@ TEST(Lv2FactoryPresets, APresetNamesTheLiveSlotAndKeepsTheOthers) {
     ASSERT_FALSE(uri.empty());
     ASSERT_TRUE(host.load_preset(uri));
     host.settle();
-    ScratchDir dir;
-    const std::string state = host.save_state_string(dir.path().string());
+    ScratchFolder dir;
+    const std::string state = host.save_state_string(dir.root().string());
     auto count = [&](const std::string& slot) {   // the bank text, in a long Turtle literal
         std::size_t n = 0;
         for (std::size_t at = state.find(slot); at != std::string::npos; at = state.find(slot, at + 1)) ++n;
@@ -282,7 +282,7 @@ TEST(Lv2FactoryPresets, TheEditorsFactoryPresetRequestPlaysAsThePreset) {
             renamed[2] = p.label;
             EXPECT_EQ(reported_names(by_request), renamed);
             // An exported bank says so too.
-            ScratchDir dir;
+            ScratchFolder dir;
             by_request.send_set_path(kTsv + "bankExport", dir.file("now.xml"));
             idle(by_request);
             const auto bytes = read_bytes(dir.file("now.xml"));

@@ -136,7 +136,7 @@ TEST(Lv2FilterState, RateIsBoundedWhateverTheBlockLength) {
 std::uint32_t grey192(int, int) { return 0xc0c0c0; }
 
 TEST(Lv2FilterState, OrderWarpResonanceAndCoefficientsAreTheFiltersOwn) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("grey.png"), 64, 128, grey192);   // at least 80 rows
     LilvTestHost host;
     for (const char* property : {"bitmapL", "bitmapR"}) {
