@@ -1,12 +1,14 @@
 #include "plugin/fxtsvr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
 #include <new>
 
+#include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "platform/au/RefString.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -230,15 +232,9 @@ OSStatus fxtsvr::SaveState(PropertyDictionary& outState) {
 
 bool fxtsvr::RestoreBitmap(int channel, const std::string& text) {
     // Decode into a scratch holder first: a text that fails there would
-    // otherwise leave the channel with an empty image.
-    try {
-        vxfx::CPngBitmapHelper scratch;
-        scratch.set_image_base64(text, 0, 0);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
+    // otherwise leave the channel with an empty image. A saved state holds image text
+    // only, never a default image's name.
+    if (vxfx::BitmapText::is_short(text) || !vxfx::BitmapText::trial_decode(text).empty()) return false;
     engine->set_bitmap64(channel, text.c_str());
     return true;
 }
@@ -304,7 +300,25 @@ void fxtsvr::fxtsvrKernel::Start(int count) {
 
 namespace {
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint32_t bits_of(float v) { return std::bit_cast<std::uint32_t>(v); }
 }  // namespace
+
+bool fxtsvr::fxtsvrKernel::NothingToPush(const AUElement& globals, int tracked,
+                                        const vx::EffectTessivar::Program* slot) const {
+    // The loop's tests in one pass that only gathers differences. An engine-driven
+    // parameter counts only when its host value is a new one.
+    std::uint32_t differ = 0;
+    for (int i = 0; i < tracked; ++i) {
+        const PushedParameter& p = parameters[static_cast<std::size_t>(i)];
+        const std::uint32_t host = bits_of(globals.GetParameter(static_cast<AudioUnitParameterID>(i)));
+        const std::uint32_t result = bits_of(p.result);
+        const std::uint32_t stored = slot ? bits_of(slot->values[i]) : result;
+        const std::uint32_t moved =
+            (host ^ bits_of(p.value)) | (bits_of(engine->parameter_value(i)) ^ result) | (stored ^ result);
+        differ |= p.engineDriven ? host ^ bits_of(p.synced) : moved;
+    }
+    return differ == 0;
+}
 
 void fxtsvr::fxtsvrKernel::PushParameters(int count) {
     AUElement* globals = static_cast<AUBase*>(owner)->Globals();
@@ -318,6 +332,7 @@ void fxtsvr::fxtsvrKernel::PushParameters(int count) {
         engine->programs() && program >= 0 && program < vx::EffectTessivar::program_count ? &engine->program(program)
                                                                                           : nullptr;
     const int tracked = std::min(count, static_cast<int>(parameters.size()));
+    if (sameProgram && tracked == count && NothingToPush(*globals, tracked, slot)) return;
     for (int i = 0; i < tracked; ++i) {
         const float value = globals->GetParameter(static_cast<AudioUnitParameterID>(i));
         PushedParameter& p = parameters[static_cast<std::size_t>(i)];
