@@ -553,8 +553,8 @@ void TessivarEditor::onRename(const ui::Selector&, ui::Object*) { beginRename();
 void TessivarEditor::onFactoryPreset(const ui::Selector&, ui::Object* sender) {
     const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
     if (item == nullptr || item->tag() < 0 || static_cast<std::size_t>(item->tag()) >= factoryPresetNames_.size()) return;
-    // The plug-in answers with the values, which are written to the ports, and the
-    // bitmaps; the current program slot stays.
+    // The plug-in answers with the values, which are written to the ports, the bitmaps
+    // and the slot names: the current slot is named after the preset.
     host_.loadFactoryPreset(item->tag());
     showMessage("Loading the factory preset " + factoryPresetNames_[static_cast<std::size_t>(item->tag())] + "...");
 }
