@@ -507,6 +507,41 @@ TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDe
     EXPECT_FLOAT_EQ(host.writes.back().value, 0.25f);
 }
 
+// A double click anywhere on a bar only asks for the typed value: the host hears of no
+// value on the way (a first click that wrote a jump made the delay glide there and back).
+TEST_F(EditorFixture, ADoubleClickOnABarWritesNothingBeforeTheEntryOpens) {
+    window.renderImage();
+    for (const int index : {2, 6, 17}) {
+        for (const double at : {0.05, 0.5, 0.95}) {
+            SCOPED_TRACE(std::to_string(index) + " at " + std::to_string(at));
+            host.writes.clear();
+            VXBarControl* bar = editor.slider(index);
+            ASSERT_NE(bar, nullptr);
+            const std::string before = editor.valueLabel(index)->text();
+            const Point p{bar->frame().minX() + bar->frame().width() * at, bar->frame().minY() + 8};
+            Event e;
+            e.locationInWindow = p;
+            for (int count : {1, 2}) {
+                e.clickCount = count;
+                e.type = EventType::LeftMouseDown;
+                window.sendEvent(e);
+                if (count == 1) {
+                    e.type = EventType::LeftMouseUp;
+                    window.sendEvent(e);
+                }
+            }
+            for (const auto& w : host.writes) EXPECT_NE(w.index, index) << "wrote " << w.value;
+            ASSERT_NE(editor.entryField(), nullptr);
+            EXPECT_EQ(editor.entryField()->text(), before);
+            Event escape;
+            escape.type = EventType::KeyDown;
+            escape.keySymbol = 0xff1b;
+            window.sendEvent(escape);   // closes the entry without a change
+            EXPECT_EQ(editor.entryField(), nullptr);
+        }
+    }
+}
+
 TEST_F(EditorFixture, WheelTogglesAndChoicesWriteTheirParametersInGestures) {
     window.renderImage();
     auto centre = [&](int index) {
