@@ -45,7 +45,10 @@ bool FilterPanel::showFilterState(const float* values, std::size_t count) {
             if (!std::isfinite(c.k[i])) return false;
         at += static_cast<std::size_t>(c.order);
     }
-    if (at != count) return false;
+    if (at + 1 != count) return false;
+    const float tempo = values[at];
+    if (!(tempo >= 0.0f && tempo <= 1000.0f)) return false;
+    tempo_ = tempo;
     for (int i = 0; i < 2; ++i) pictures_[i]->setFilter(rate, ch[i].k, ch[i].order, ch[i].warp, ch[i].resonance);
     return true;
 }

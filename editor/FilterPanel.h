@@ -2,7 +2,8 @@
 // The live filter pictures and peak meters of both channels, placed into the editor's
 // content, and the reading of the plug-in's two messages for them:
 //   tsv:filterState: [sample rate, then for L and R: order N, warp, resonance,
-//                     N coefficients as the lattice holds them]
+//                     N coefficients as the lattice holds them, then the tempo
+//                     synced delays play at (0: none of use)]
 //   tsv:meters:      [input, wet, output of L, then of R], peak magnitudes
 // A message that does not have that form changes nothing.
 #include <array>
@@ -30,12 +31,17 @@ public:
     bool showFilterState(const float* values, std::size_t count);
     bool showMeters(const float* values, std::size_t count, double now);
 
+    // The tempo of the last state message (120 before the first): the BPM synced
+    // delays play their notes at, or 0 when they play their plain times.
+    double tempo() const { return tempo_; }
+
     VXFilterView* picture(int channel) const { return pictures_[channel != 0 ? 1 : 0]; }
     VXPeakMeter* meter(int channel) const { return meters_[channel != 0 ? 1 : 0]; }
 
 private:
     std::array<VXFilterView*, 2> pictures_{};
     std::array<VXPeakMeter*, 2> meters_{};
+    double tempo_ = 120.0;
 };
 
 }  // namespace tsv::editor

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "engine/NoteValues.h"
 #include "parameters/ParameterEntries.h"
 
 namespace tsv::editor {
@@ -107,6 +108,16 @@ std::string ParameterTable::displayText(int index, float value) {
     return text;
 }
 
+std::string ParameterTable::syncedDelayText(int index, float seconds, double tempo) {
+    const vx::ParameterEntry* s = entry(index);
+    const std::optional<int> note = s ? vx::NoteValues::nearest(seconds, tempo, s->max) : std::nullopt;
+    if (!note) return displayText(index, seconds);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s \u00b7 %.3f s", vx::NoteValues::name(*note),
+                  vx::NoteValues::seconds_at(*note, tempo));
+    return buffer;
+}
+
 std::string ParameterTable::describe(int index, float value) {
     const vx::ParameterEntry* s = entry(index);
     if (s == nullptr) return "";
@@ -127,6 +138,10 @@ std::optional<float> ParameterTable::parse(int index, const std::string& typed) 
         for (int v = static_cast<int>(s->min); v <= static_cast<int>(s->max); ++v) {
             if (lower(label(index, v)) == word) return static_cast<float>(v);
         }
+    }
+    if (index == vx::kDelayL || index == vx::kDelayR) {
+        if (const std::optional<int> note = vx::NoteValues::parse(text))
+            return static_cast<float>(vx::NoteValues::reference_seconds(*note));
     }
     const char* begin = text.c_str();
     char* end = nullptr;

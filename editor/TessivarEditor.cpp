@@ -515,9 +515,29 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
     return false;
 }
 
-std::string TessivarEditor::hoverText(int index, float value) {
+std::string TessivarEditor::hoverText(int index, float value) const {
     const std::string note = ParameterTable::note(index);
-    return ParameterTable::describe(index, value) + (note.empty() ? "" : "\n" + note);
+    const vx::ParameterEntry* entry = ParameterTable::entry(index);
+    const std::string described = entry ? std::string(entry->name) + ": " + valueText(index, value) : "";
+    return described + (note.empty() ? "" : "\n" + note);
+}
+
+bool TessivarEditor::syncedDelay(int index) const {
+    if (index != vx::kDelayL && index != vx::kDelayR) return false;
+    const ui::Control* sync = control(vx::kSyncDelay);
+    return sync != nullptr && sync->floatValue() >= 0.5f;
+}
+
+std::string TessivarEditor::valueText(int index, float value) const {
+    if (syncedDelay(index)) return ParameterTable::syncedDelayText(index, value, tempo_);
+    return ParameterTable::displayText(index, value);
+}
+
+void TessivarEditor::tempoChanged(double tempo) {
+    if (tempo == tempo_) return;
+    tempo_ = tempo;
+    for (int index : {vx::kDelayL, vx::kDelayR})
+        if (const ui::Control* c = control(index)) showValue(index, c->floatValue());
 }
 
 void TessivarEditor::showHover(ui::View& view, const std::string& text) {
@@ -591,7 +611,12 @@ void TessivarEditor::setByUser(int index, float value) {
 }
 
 void TessivarEditor::showValue(int index, float value) {
-    if (ui::Label* label = valueLabel(index)) label->setText(ParameterTable::displayText(index, value));
+    // The delays read differently with Sync Delay on.
+    if (index == vx::kSyncDelay) {
+        for (int delay : {vx::kDelayL, vx::kDelayR})
+            if (const ui::Control* c = control(delay)) showValue(delay, c->floatValue());
+    }
+    if (ui::Label* label = valueLabel(index)) label->setText(valueText(index, value));
     if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(ParameterTable::displayText(index, value));
 }
 
@@ -604,7 +629,9 @@ void TessivarEditor::beginEntry(int index) {
     // The field covers the control and its value, and shows the value as typed text.
     Rect f = c->frame();
     if (ui::Label* label = valueLabel(index)) f = Rect{f.minX(), f.minY(), label->frame().maxX() - f.minX(), f.height()};
-    std::string text = ParameterTable::displayText(index, c->floatValue());
+    // A synced delay is typed as a note: its name without the length.
+    std::string text = valueText(index, c->floatValue());
+    if (syncedDelay(index) && text.find(" \u00b7 ") != std::string::npos) text.resize(text.find(" \u00b7 "));
     entryIndex_ = index;
     entry_ = content()->addSubview(std::make_unique<ValueEntryField>(
         f, text,

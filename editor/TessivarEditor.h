@@ -80,6 +80,9 @@ public:
     void parameterValuesImported(const std::vector<float>& values);
     void programChanged(int slot);
     void programNamesChanged(const std::vector<std::string>& names);
+    // The tempo synced delays play at (0: their plain times): with Sync Delay on,
+    // Delay L and R show their notes at it.
+    void tempoChanged(double tempo);
 
     bool performAction(const ui::Selector& action, ui::Object* sender) override;
 
@@ -140,7 +143,11 @@ private:
     void showValue(int index, float value);
     void showHover(ui::View& view, const std::string& text);
     // Name, value and unit, and what the parameter does.
-    static std::string hoverText(int index, float value);
+    std::string hoverText(int index, float value) const;
+    // The value as shown: a synced delay as its note, everything else as the table
+    // writes it.
+    std::string valueText(int index, float value) const;
+    bool syncedDelay(int index) const;
     void endEntry();
     bool dropFiles(ui::Point windowPoint, const std::vector<std::string>& paths);
     int channelOf(ui::Object* sender) const;
@@ -161,6 +168,7 @@ private:
     ui::View* hovered_ = nullptr;
     int entryIndex_ = -1;   // the parameter typed into, -2 for the program name
     int currentProgram_ = 0;
+    double tempo_ = 120.0;
     std::vector<std::string> programNames_;
     std::vector<std::string> factoryPresetNames_;
     struct DefaultImage {

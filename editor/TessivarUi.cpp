@@ -379,7 +379,9 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         if (panel == nullptr || value->size < sizeof(LV2_Atom_Vector_Body) || vec->body.child_type != urids_.atom_Float || vec->body.child_size != sizeof(float)) return;
         const auto* floats = reinterpret_cast<const float*>(vec + 1);
         const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
-        if (key == urids_.tsv_filterState) panel->showFilterState(floats, n);
+        if (key == urids_.tsv_filterState) {
+            if (panel->showFilterState(floats, n)) editor_->tempoChanged(panel->tempo());
+        }
         else panel->showMeters(floats, n, clock_.now());
     }
 }

@@ -321,6 +321,11 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
         {2, "9", true, 4.0f, "outside"},
         {16, "-70 dB", true, -60.0f, "outside"},
         {42, "40.4", true, 40.0f, ""},
+        // Notes set a delay to their seconds at 120 BPM, the time Sync Delay reads.
+        {2, "1/8d", true, 0.375f, ""},
+        {3, "1/16t", true, 0.5f / 6.0f, ""},
+        {2, "1/4", true, 0.5f, ""},
+        {16, "1/4", false, std::nullopt, "not a value"},
         {3, "fast", false, std::nullopt, "not a value"},
         {3, "1 dB", false, std::nullopt, "not a value"},
     };
@@ -355,6 +360,38 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
         }
         EXPECT_NE(editor.messageLabel()->text().find(c.message), std::string::npos) << editor.messageLabel()->text();
     }
+}
+
+// With Sync Delay on the delays read as the notes they play at the plug-in's tempo,
+// and the entry field starts with the note; off, or without a usable tempo, as seconds.
+TEST_F(EditorFixture, SyncedDelaysShowTheirNotesAtTheTempo) {
+    struct Case {
+        float sync;
+        double tempo;
+        float delay;
+        const char* shown;
+    } cases[] = {
+        {1.0f, 90.0, 0.375f, "1/8 dotted \u00b7 0.500 s"},
+        {1.0f, 140.0, 0.5f, "1/4 \u00b7 0.429 s"},
+        {1.0f, 120.0, 0.02f, "1/64 triplet \u00b7 0.021 s"},
+        {1.0f, 0.0, 0.375f, "0.38 s"},
+        {0.0f, 90.0, 0.375f, "0.38 s"},
+    };
+    for (const Case& c : cases) {
+        editor.tempoChanged(c.tempo);
+        editor.parameterChanged(vx::kDelayL, c.delay);
+        editor.parameterChanged(vx::kSyncDelay, c.sync);
+        EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), c.shown);
+    }
+    editor.tempoChanged(90.0);
+    editor.parameterChanged(vx::kDelayL, 0.375f);
+    editor.parameterChanged(vx::kSyncDelay, 1.0f);
+    editor.beginEntry(vx::kDelayL);
+    ASSERT_NE(editor.entryField(), nullptr);
+    EXPECT_EQ(editor.entryField()->text(), "1/8 dotted");
+    // A new tempo rewrites the text at once.
+    editor.tempoChanged(60.0);
+    EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), "1/8 dotted \u00b7 0.750 s");
 }
 
 TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDefault) {

@@ -132,8 +132,10 @@ TEST(PeakMeter, BarsAndHoldMarksFollowPeaksAndTime) {
     EXPECT_EQ(meter->levelDb(0), VXPeakMeter::kLowestDb);
 }
 
-// A tsv:filterState body: rate, then (order, warp, resonance, coefficients) twice.
-std::vector<float> stateMessage(const std::vector<float>& left, const std::vector<float>& right) {
+// A tsv:filterState body: rate, then (order, warp, resonance, coefficients) twice,
+// then the tempo.
+std::vector<float> stateMessage(const std::vector<float>& left, const std::vector<float>& right,
+                                float tempo = 90.0f) {
     std::vector<float> v = {48000.0f};
     for (const auto* k : {&left, &right}) {
         v.push_back(static_cast<float>(k->size()));
@@ -141,6 +143,7 @@ std::vector<float> stateMessage(const std::vector<float>& left, const std::vecto
         v.push_back(0.9f);
         v.insert(v.end(), k->begin(), k->end());
     }
+    v.push_back(tempo);
     return v;
 }
 
@@ -152,6 +155,7 @@ TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
     ASSERT_TRUE(panel.showFilterState(good.data(), good.size()));
     EXPECT_EQ(panel.picture(0)->order(), 12);
     EXPECT_EQ(panel.picture(1)->order(), 30);
+    EXPECT_EQ(panel.tempo(), 90.0);
     const auto shown = window.renderImage();
 
     auto with = [&](std::size_t index, float value) {
@@ -174,12 +178,19 @@ TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
         {"warp of 1", with(2, 1.0f)},
         {"coefficient not a number", with(5, std::nanf(""))},
         {"resonance infinite", with(3, INFINITY)},
+        {"tempo not a number", with(good.size() - 1, std::nanf(""))},
+        {"negative tempo", with(good.size() - 1, -1.0f)},
+        {"tempo above 1000", with(good.size() - 1, 1001.0f)},
     };
     for (const Case& c : bad) {
         EXPECT_FALSE(panel.showFilterState(c.v.data(), c.v.size())) << c.name;
         EXPECT_EQ(panel.picture(0)->order(), 12) << c.name;
     }
     EXPECT_EQ(differingPixels(*shown, *window.renderImage()), 0);
+    EXPECT_EQ(panel.tempo(), 90.0);
+    const auto unsynced = stateMessage(held(12, 0.8f), held(30, 0.7f), 0.0f);
+    ASSERT_TRUE(panel.showFilterState(unsynced.data(), unsynced.size()));
+    EXPECT_EQ(panel.tempo(), 0.0);
 
     const float meters[6] = {0.5f, 1.0f, 0.25f, 0.1f, 0.2f, 0.3f};
     EXPECT_TRUE(panel.showMeters(meters, 6, 1.0));
