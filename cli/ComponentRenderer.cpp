@@ -57,7 +57,7 @@ ComponentRenderer::ComponentRenderer(const EffectSetup& setup)
         for (std::size_t i = 0; i < names.size(); ++i)
             if (names[i] == name) return static_cast<int>(i);
         return -1;
-    });
+    }, setup.sample_rate);
     for (const auto& a : parser.parse_all(setup.parameter_texts))
         check(host_.set_parameter(static_cast<au::AudioUnitParameterID>(a.index), a.value),
               "setting parameter " + std::to_string(a.index));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "cli/NumberText.h"
+#include "parameters/ValueText.h"
 
 namespace tsv::cli {
 
@@ -25,12 +26,14 @@ bool all_digits(std::string_view text) {
 
 }  // namespace
 
-ParameterArguments::ParameterArguments(int parameter_count, NameLookup lookup)
-    : count_(parameter_count), lookup_(std::move(lookup)) {}
+ParameterArguments::ParameterArguments(int parameter_count, NameLookup lookup, double sample_rate)
+    : count_(parameter_count), lookup_(std::move(lookup)), sample_rate_(sample_rate) {}
 
 ParameterArguments::ParameterArguments(vx::IEffectBase<float, int>& effect)
-    : ParameterArguments(effect.get_number_of_indexed_parameters(),
-                         [&effect](const std::string& name) { return effect.get_parameter_index_for(name.c_str()); }) {}
+    : ParameterArguments(
+          effect.get_number_of_indexed_parameters(),
+          [&effect](const std::string& name) { return effect.get_parameter_index_for(name.c_str()); },
+          static_cast<double>(effect.get_sample_rate())) {}
 
 ParameterAssignment ParameterArguments::parse(std::string_view text) const {
     const auto equals = text.find('=');
@@ -52,7 +55,10 @@ ParameterAssignment ParameterArguments::parse(std::string_view text) const {
             throw std::runtime_error("--set: unknown parameter '" + std::string(key) +
                                      "' (names are case-sensitive; `tessivar params` lists them)");
     }
-    result.value = NumberText::to_float(value_text, "--set " + std::string(key));
+    const vx::ValueText::Parsed parsed =
+        vx::ValueText::parse(result.index, value_text, vx::ValueContext{.sample_rate = sample_rate_});
+    if (!parsed.value) throw std::runtime_error("--set: " + parsed.error);
+    result.value = *parsed.value;
     return result;
 }
 

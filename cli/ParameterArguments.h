@@ -6,13 +6,14 @@
 // Each text is NAME=VALUE or INDEX=VALUE:
 //   - NAME is a parameter name exactly as the effect's table spells it (case-
 //     sensitive, blanks inside the name kept: "Delay L", "Feedback LL"); blanks
-//     around the name and the value are ignored. Where two parameters share a
-//     name (indices 4 and 5 are both "Reverse L"), the name selects the lower
-//     index; the other one is reached by its index.
+//     around the name and the value are ignored. Were two parameters to share a
+//     name, the name would select the lower index.
 //   - INDEX is a decimal parameter index, 0 to count - 1.
-//   - VALUE is a plain value in the parameter's own unit (seconds, dB, gain,
-//     0/1 for switches), a finite decimal or exponent-notation number. It is not
-//     range-checked here: the effect clamps it into the parameter's range.
+//   - VALUE is a value as the editor shows and takes it (parameters/ValueText.h):
+//     "375ms", "0.375 s", "-6dB", "50%", "800 Hz" (Cutoff), "on"/"off", a choice's
+//     label ("Follow L"), or a bare number in the parameter's own unit (seconds,
+//     dB, gain, 0 ... 1). A value near the range is left for the effect to clamp; a
+//     bare number far outside it ("Delay L=375") is refused with a hint at the unit.
 // Any other text raises std::runtime_error with a one-line message.
 //
 // Usage in a command:
@@ -44,9 +45,10 @@ public:
     // Answers the index of the first parameter of that exact name, or -1.
     using NameLookup = std::function<int(const std::string& name)>;
 
-    ParameterArguments(int parameter_count, NameLookup lookup);
-    // Looks names up in the effect's table (get_parameter_index_for). The effect
-    // must be initialised and must outlive the parser.
+    // sample_rate: the rate the effect runs at, for corner frequencies (0: not known).
+    ParameterArguments(int parameter_count, NameLookup lookup, double sample_rate = 0.0);
+    // Looks names up in the effect's table (get_parameter_index_for) and takes its
+    // sample rate. The effect must be initialised and must outlive the parser.
     explicit ParameterArguments(vx::IEffectBase<float, int>& effect);
 
     ParameterAssignment parse(std::string_view text) const;
@@ -58,6 +60,7 @@ public:
 private:
     int count_;
     NameLookup lookup_;
+    double sample_rate_;
 };
 
 }  // namespace tsv::cli

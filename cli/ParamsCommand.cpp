@@ -7,8 +7,8 @@
 
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
-#include "engine/EffectTessivar.h"
 #include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 
 namespace {
 
@@ -18,24 +18,27 @@ const char* const kUsage =
     "usage: tessivar params\n"
     "\n"
     "Lists the effect's 55 parameters: index, name, unit, range, the value a new\n"
-    "instance starts with and what the parameter does (with the labels of the\n"
-    "choices). `tessivar render --set` takes these names or indices and plain\n"
-    "values in these units; values outside the range are clamped by the effect.\n"
-    "Parameters named \"unknwn\" are unused placeholders.\n"
+    "instance starts with, that value as the editor shows it (at 44100 Hz), and\n"
+    "what the parameter does (with the labels of the choices).\n"
+    "\n"
+    "`tessivar render --set` takes these names or indices with a value as shown\n"
+    "(\"375ms\", \"0.375 s\", \"-6dB\", \"50%\", \"800 Hz\", \"on\", \"Follow L\") or a bare\n"
+    "number in the unit of the unit column. Values near the range are clamped by\n"
+    "the effect; a bare number far outside it (\"Delay L=375\") is refused with a\n"
+    "hint at the unit. Parameters named \"unknwn\" are unused placeholders.\n"
     "\n"
     "example:\n"
     "  tessivar params\n";
 
 const char* unit_text(int unit) {
     switch (unit) {
-        case 1: return "index";
-        case 2: return "on/off";
-        case 3: return "%";
-        case 4: return "s";
-        case 13: return "dB";
-        case 14: return "gain";
-        case 17: return "fader";
-        case 25: return "ratio";
+        case vx::kUnitIndexed: return "index";
+        case vx::kUnitBoolean: return "on/off";
+        case vx::kUnitSeconds: return "s";
+        case vx::kUnitDecibels: return "dB";
+        case vx::kUnitGain: return "gain";
+        case vx::kUnitFader: return "fader";
+        case vx::kUnitRatio: return "ratio";
         default: return "-";
     }
 }
@@ -50,20 +53,14 @@ int run_params(std::span<const std::string> args) {
     OptionCursor cursor(args, "params");
     while (cursor.next()) cursor.reject();
 
-    vx::EffectTessivar effect;
-    effect.set_sample_rate(44100);
-    effect.init(2);
-
     struct Row {
         int index;
-        std::string name, unit, min, max, initial, note;
+        std::string name, unit, min, max, initial, shown, note;
     };
     std::vector<Row> rows;
     std::size_t width = 4;
-    for (int i = 0; i < effect.get_number_of_indexed_parameters(); ++i) {
-        const vx::ParameterInfo* info = effect.get_parameter_info(i);
-        if (!info) continue;
-        const vx::ParameterEntry& entry = vx::kParameterEntries[i];
+    std::size_t shown_width = 5;
+    for (const vx::ParameterEntry& entry : vx::kParameterEntries) {
         std::string text = entry.comment;
         if (!entry.points.empty()) {
             text += " [";
@@ -71,16 +68,20 @@ int run_params(std::span<const std::string> args) {
                 text += (k ? ", " : "") + number(entry.points[k].value) + " " + entry.points[k].label;
             text += "]";
         }
-        rows.push_back({i, info->name, unit_text(info->unit), number(info->min), number(info->max),
-                        number(effect.get_parameter(i)), text});
-        width = std::max(width, info->name.size());
+        const float initial = entry.clamp(entry.initial);
+        rows.push_back({entry.index, entry.name, unit_text(entry.unit), number(entry.min), number(entry.max),
+                        number(initial),
+                        vx::ValueText::format(entry.index, initial, vx::ValueContext{.sample_rate = 44100.0}), text});
+        shown_width = std::max(shown_width, rows.back().shown.size());
+        width = std::max(width, rows.back().name.size());
     }
     const int w = static_cast<int>(width);
-    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s  %s\n", "index", w, "name", "unit", "min", "max", "initial",
-                "what it does");
+    const int sw = static_cast<int>(shown_width);
+    std::printf("%5s  %-*s  %-6s  %6s  %6s  %8s  %-*s  %s\n", "index", w, "name", "unit", "min", "max", "initial", sw,
+                "shown", "what it does");
     for (const Row& r : rows)
-        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s  %s\n", r.index, w, r.name.c_str(), r.unit.c_str(), r.min.c_str(),
-                    r.max.c_str(), r.initial.c_str(), r.note.c_str());
+        std::printf("%5d  %-*s  %-6s  %6s  %6s  %8s  %-*s  %s\n", r.index, w, r.name.c_str(), r.unit.c_str(),
+                    r.min.c_str(), r.max.c_str(), r.initial.c_str(), sw, r.shown.c_str(), r.note.c_str());
     return 0;
 }
 

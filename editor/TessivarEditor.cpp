@@ -517,27 +517,7 @@ bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sende
 
 std::string TessivarEditor::hoverText(int index, float value) const {
     const std::string note = ParameterTable::note(index);
-    const vx::ParameterEntry* entry = ParameterTable::entry(index);
-    const std::string described = entry ? std::string(entry->name) + ": " + valueText(index, value) : "";
-    return described + (note.empty() ? "" : "\n" + note);
-}
-
-bool TessivarEditor::syncedDelay(int index) const {
-    if (index != vx::kDelayL && index != vx::kDelayR) return false;
-    const ui::Control* sync = control(vx::kSyncDelay);
-    return sync != nullptr && sync->floatValue() >= 0.5f;
-}
-
-std::string TessivarEditor::valueText(int index, float value) const {
-    if (syncedDelay(index)) return ParameterTable::syncedDelayText(index, value, tempo_);
-    return ParameterTable::displayText(index, value);
-}
-
-void TessivarEditor::tempoChanged(double tempo) {
-    if (tempo == tempo_) return;
-    tempo_ = tempo;
-    for (int index : {vx::kDelayL, vx::kDelayR})
-        if (const ui::Control* c = control(index)) showValue(index, c->floatValue());
+    return ParameterTable::describe(index, value, valueContext()) + (note.empty() ? "" : "\n" + note);
 }
 
 void TessivarEditor::showHover(ui::View& view, const std::string& text) {
@@ -606,18 +586,34 @@ void TessivarEditor::controlChanged(ui::Control& c) {
 
 void TessivarEditor::setByUser(int index, float value) {
     host_.writeParameter(index, value);
+    values_[static_cast<std::size_t>(index)] = value;
     showValue(index, value);
     if (hovered_ != nullptr && hovered_ == control(index)) showHover(*hovered_, hoverText(index, value));
 }
 
 void TessivarEditor::showValue(int index, float value) {
-    // The delays read differently with Sync Delay on.
+    // The delays read as notes while Sync Delay is on.
     if (index == vx::kSyncDelay) {
         for (int delay : {vx::kDelayL, vx::kDelayR})
-            if (const ui::Control* c = control(delay)) showValue(delay, c->floatValue());
+            if (control(delay) != nullptr) showValue(delay, values_[static_cast<std::size_t>(delay)]);
     }
-    if (ui::Label* label = valueLabel(index)) label->setText(valueText(index, value));
-    if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(ParameterTable::displayText(index, value));
+    const std::string text = ParameterTable::displayText(index, value, valueContext());
+    if (ui::Label* label = valueLabel(index)) label->setText(text);
+    if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(text);
+}
+
+void TessivarEditor::setSampleRate(double rate) {
+    if (!(rate > 0.0) || rate == sampleRate_) return;
+    sampleRate_ = rate;
+    for (int i = 0; i < ParameterTable::kCount; ++i)
+        if (control(i) != nullptr) showValue(i, values_[static_cast<std::size_t>(i)]);
+}
+
+void TessivarEditor::setTempo(double tempo) {
+    if (tempo == tempo_) return;
+    tempo_ = tempo;
+    for (int delay : {vx::kDelayL, vx::kDelayR})
+        if (control(delay) != nullptr) showValue(delay, values_[static_cast<std::size_t>(delay)]);
 }
 
 void TessivarEditor::beginEntry(int index) {
@@ -629,25 +625,24 @@ void TessivarEditor::beginEntry(int index) {
     // The field covers the control and its value, and shows the value as typed text.
     Rect f = c->frame();
     if (ui::Label* label = valueLabel(index)) f = Rect{f.minX(), f.minY(), label->frame().maxX() - f.minX(), f.height()};
-    // A synced delay is typed as a note: its name without the length.
-    std::string text = valueText(index, c->floatValue());
-    if (syncedDelay(index) && text.find(" \u00b7 ") != std::string::npos) text.resize(text.find(" \u00b7 "));
+    std::string text = ParameterTable::displayText(index, c->floatValue(), valueContext());
     entryIndex_ = index;
     entry_ = content()->addSubview(std::make_unique<ValueEntryField>(
         f, text,
         [this, index](const std::string& typed) {
-            const std::optional<float> parsed = ParameterTable::parse(index, typed);
+            const vx::ValueContext context = valueContext();
+            const vx::ValueText::Parsed parsed = vx::ValueText::parse(index, typed, context);
             const vx::ParameterEntry* entry = ParameterTable::entry(index);
-            if (!parsed) {
-                showMessage(std::string(entry->name) + ": \"" + typed + "\" is not a value (Escape cancels).");
+            if (!parsed.value) {
+                showMessage(parsed.error + " (Escape cancels).");
                 return false;
             }
-            const float value = ParameterTable::clamp(index, *parsed);
-            if (value != *parsed) {
+            const float value = ParameterTable::clamp(index, *parsed.value);
+            if (value != *parsed.value) {
                 showMessage(std::string(entry->name) + ": " + typed + " is outside " +
-                            ParameterTable::displayText(index, entry->min) + " to " +
-                            ParameterTable::displayText(index, entry->max) + "; set to " +
-                            ParameterTable::displayText(index, value) + ".");
+                            ParameterTable::displayText(index, entry->min, context) + " to " +
+                            ParameterTable::displayText(index, entry->max, context) + "; set to " +
+                            ParameterTable::displayText(index, value, context) + ".");
             } else {
                 showMessage("");
             }
@@ -727,6 +722,7 @@ void TessivarEditor::parameterChanged(int index, float value) {
         if (index == kLoopOffset[ch]) loopers_[ch]->setLoopOffset(value);
         if (index == kLoopIndex[ch]) loopers_[ch]->setLoopIndex(value);
     }
+    if (index >= 0 && index < ParameterTable::kCount) values_[static_cast<std::size_t>(index)] = ParameterTable::clamp(index, value);
     if (ui::Control* c = control(index)) {
         c->setDoubleValue(ParameterTable::clamp(index, value));
         showValue(index, c->floatValue());

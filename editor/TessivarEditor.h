@@ -20,6 +20,7 @@
 
 #include "editor/EditorHost.h"
 #include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Responder.h"
 
@@ -80,9 +81,14 @@ public:
     void parameterValuesImported(const std::vector<float>& values);
     void programChanged(int slot);
     void programNamesChanged(const std::vector<std::string>& names);
-    // The tempo synced delays play at (0: their plain times): with Sync Delay on,
-    // Delay L and R show their notes at it.
-    void tempoChanged(double tempo);
+    // The plug-in's running sample rate (it comes with the filter pictures): Cutoff
+    // reads as a corner frequency from then on.
+    void setSampleRate(double rate);
+    // The tempo synced delays play at (it comes with the filter pictures; 0: their
+    // plain times): with Sync Delay on, Delay L and R read as their notes at it.
+    void setTempo(double tempo);
+    // What the value texts depend on: the sample rate, every live value, the tempo.
+    vx::ValueContext valueContext() const { return vx::ValueContext{sampleRate_, values_, tempo_}; }
 
     bool performAction(const ui::Selector& action, ui::Object* sender) override;
 
@@ -144,10 +150,6 @@ private:
     void showHover(ui::View& view, const std::string& text);
     // Name, value and unit, and what the parameter does.
     std::string hoverText(int index, float value) const;
-    // The value as shown: a synced delay as its note, everything else as the table
-    // writes it.
-    std::string valueText(int index, float value) const;
-    bool syncedDelay(int index) const;
     void endEntry();
     bool dropFiles(ui::Point windowPoint, const std::vector<std::string>& paths);
     int channelOf(ui::Object* sender) const;
@@ -168,7 +170,6 @@ private:
     ui::View* hovered_ = nullptr;
     int entryIndex_ = -1;   // the parameter typed into, -2 for the program name
     int currentProgram_ = 0;
-    double tempo_ = 120.0;
     std::vector<std::string> programNames_;
     std::vector<std::string> factoryPresetNames_;
     struct DefaultImage {
@@ -178,6 +179,9 @@ private:
     };
     std::vector<DefaultImage> defaults_;
     std::unique_ptr<FilterPanel> filterPanel_;
+    double sampleRate_ = 0.0;
+    double tempo_ = 120.0;
+    std::array<float, vx::kParameterCount> values_{};
 };
 
 }  // namespace tsv::editor

@@ -380,7 +380,10 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         const auto* floats = reinterpret_cast<const float*>(vec + 1);
         const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
         if (key == urids_.tsv_filterState) {
-            if (panel->showFilterState(floats, n)) editor_->tempoChanged(panel->tempo());
+            if (panel->showFilterState(floats, n)) {
+                editor_->setSampleRate(floats[0]);
+                editor_->setTempo(panel->tempo());
+            }
         }
         else panel->showMeters(floats, n, clock_.now());
     }

@@ -13,7 +13,7 @@
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
-#include "engine/NoteValues.h"
+#include "parameters/NoteValues.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
 #include "engine/TextCopy.h"
@@ -33,8 +33,9 @@ EffectTessivar::~EffectTessivar() = default;
 void EffectTessivar::build_parameter_table() {
     if (!parameter_table.empty()) return;
     for (const ParameterEntry& r : kParameterEntries) {
-        parameter_table[r.index] =
-            std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
+        auto& info = parameter_table[r.index];
+        info = std::make_unique<ParameterInfo>(r.name, r.unit, r.min, r.max, r.default_value, r.automatable);
+        if (r.index >= 0 && r.index < parameter_count) info_by_index[r.index] = info.get();
     }
 }
 
@@ -77,6 +78,9 @@ void EffectTessivar::reset() {
     step_phase = 0.0f;
     step_increment = 0.0f;
     step_counter = 0;
+    control_position = 0;
+    for (Ramp& r : ramps) r = Ramp{};
+    input_offset = 1e-8f;
     tone_lowpass_left = tone_lowpass_right = 0.0f;
     tone_output_left = tone_output_right = 0.0f;
     for (SmoothDelay<float>* line : {pre_delay_left.get(), pre_delay_right.get(), delay_left.get(), delay_right.get()}) {
@@ -203,8 +207,7 @@ void EffectTessivar::get_program_name(int program, char* buffer, unsigned long s
 // Parameters
 
 const ParameterInfo* EffectTessivar::find_info(int index) const {
-    auto it = parameter_table.find(index);
-    return it == parameter_table.end() ? nullptr : it->second.get();
+    return index >= 0 && index < parameter_count ? info_by_index[index] : nullptr;
 }
 
 void EffectTessivar::set_parameter(int index, float value) {
@@ -295,8 +298,7 @@ void EffectTessivar::get_parameter_display(int index, char* buffer, unsigned lon
 bool EffectTessivar::get_parameter_is_automated(int index) { return index >= 1 && index < parameter_count; }
 
 ParameterInfo* EffectTessivar::get_parameter_info(int index) {
-    auto it = parameter_table.find(index);
-    return it == parameter_table.end() ? nullptr : it->second.get();
+    return index >= 0 && index < parameter_count ? info_by_index[index] : nullptr;
 }
 
 int EffectTessivar::get_parameter_index_for(char const* name) {
@@ -510,8 +512,13 @@ void EffectTessivar::step_filters(const BlockSettings& settings) {
     step_phase = 0.0f;
 }
 
-void EffectTessivar::run_control_block(const BlockSettings& settings, float warp_left, float warp_right) {
-    // Dynamics settings; the threshold's exponential and logarithm only when it changed.
+int EffectTessivar::ramp_length() const {
+    const long samples = std::lround(512.0 * static_cast<double>(sample_rate) / 44100.0);
+    return static_cast<int>(std::clamp(samples, 1l, 1l << 24));
+}
+
+void EffectTessivar::apply_dynamics_settings(const BlockSettings& settings) {
+    // The threshold's exponential and logarithm only when it changed.
     os2Distort* const units[2] = {dynamics_left.get(), dynamics_right.get()};
     for (int c = 0; c < 2; ++c) {
         os2Distort& unit = *units[c];
@@ -526,8 +533,12 @@ void EffectTessivar::run_control_block(const BlockSettings& settings, float warp
         unit.oversample = true;
         unit.ratioFactor = settings.ratio_db[c];
     }
+}
 
-    // Step clock: the nominal control-block length counts, also for a shorter last block.
+void EffectTessivar::run_control_block(const BlockSettings& settings, float warp_left, float warp_right) {
+    apply_dynamics_settings(settings);
+
+    // Step clock: control blocks are whole, so this counts the samples processed.
     step_phase += static_cast<float>(control_block_length) * step_increment * 8.0f;
     if (step_phase >= 1.0f) step_filters(settings);
 
@@ -582,38 +593,40 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     settings.ratio_db[0] = 20.0f * std::log10(std::max(get_parameter(kRatioL), 1.0f));
     settings.ratio_db[1] = 20.0f * std::log10(std::max(get_parameter(kRatioR), 1.0f));
 
-    // Ramped parameters: the running value moves by a fixed increment per sample and
-    // arrives at the parameter's value with the block's last sample.
-    constexpr int kRamped[] = {kWarpL, kWarpR, kFeedbackLL, kFeedbackLR, kFeedbackRL,
-                               kFeedbackRR, kCutoffL, kCutoffR, kMix, kOut};
-    constexpr int kRampCount = 10;
+    // Ramped parameters: a new value starts a ramp that moves the running value by a
+    // fixed increment per sample and arrives after ramp_length() samples, across calls.
+    constexpr int kRamped[ramp_count] = {kWarpL, kWarpR, kFeedbackLL, kFeedbackLR, kFeedbackRL,
+                                         kFeedbackRR, kCutoffL, kCutoffR, kMix, kOut};
+    constexpr int kCutoffRampL = 6, kCutoffRampR = 7;
     float* running = time_constant_values;
-    float target[kRampCount] = {};
-    float step[kRampCount] = {};
     if (frames >= 1) {
-        const float n = static_cast<float>(frames);
-        for (int k = 0; k < kRampCount; ++k) {
-            target[k] = get_parameter(kRamped[k]);
-            step[k] = (target[k] - running[kRamped[k]]) / n;
+        const int length = ramp_length();
+        const float n = static_cast<float>(length);
+        for (int k = 0; k < ramp_count; ++k) {
+            Ramp& r = ramps[k];
+            const float value = get_parameter(kRamped[k]);
+            if (value == r.target) continue;
+            r.target = value;
+            r.step = (value - running[kRamped[k]]) / n;
+            r.remaining = length;
             // Warp glides without a snap; the others land at once when the step is negligible.
-            if (k >= 2 && std::fabs(step[k]) < 1e-12f) {
-                running[kRamped[k]] = target[k];
-                step[k] = 0.0f;
+            if (k >= 2 && std::fabs(r.step) < 1e-12f) {
+                running[kRamped[k]] = value;
+                r.step = 0.0f;
+                r.remaining = 0;
             }
+            r.origin = running[kRamped[k]];
         }
         for (int index : {kFeedbackLL, kFeedbackLR, kFeedbackRL, kFeedbackRR}) {
             if (std::fabs(static_cast<double>(running[index])) <= 1e-15) running[index] = 0.0f;
         }
     }
-    const float d_warp_l = step[0], d_warp_r = step[1];
-    const float d_ll = step[2], d_lr = step[3], d_rl = step[4], d_rr = step[5];
-    const float d_cut_l = step[6], d_cut_r = step[7], d_mix = step[8], d_out = step[9];
 
     // Tone-filter poles, resonances and threshold exponents.
-    const float cutoff_l = get_parameter(kCutoffL);
-    const float cutoff_r = get_parameter(kCutoffR);
-    const float pole_l = 1.0f + -0.02f * (0.5f * (running[kCutoffL] + cutoff_l));
-    const float pole_r = 1.0f + -0.02f * (0.5f * (running[kCutoffR] + cutoff_r));
+    // The tone filter's high-pass pole follows the middle of the Cutoff ramp.
+    const auto tone_pole = [](const Ramp& r) { return 1.0f + -0.02f * (0.5f * (r.origin + r.target)); };
+    const float pole_l = tone_pole(ramps[kCutoffRampL]);
+    const float pole_r = tone_pole(ramps[kCutoffRampR]);
     settings.resonance[0] = get_parameter(kResonanceL);
     settings.resonance[1] = get_parameter(kResonanceR);
     settings.threshold_exponent[1] = (settings.threshold_db[1] / 20.0f) * 2.3025851f;
@@ -640,22 +653,19 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     loop.cut_r = running[kCutoffR];
     loop.mix = running[kMix];
     loop.out = running[kOut];
-    loop.d_warp_l = d_warp_l;
-    loop.d_warp_r = d_warp_r;
-    loop.d_ll = d_ll;
-    loop.d_lr = d_lr;
-    loop.d_rl = d_rl;
-    loop.d_rr = d_rr;
-    loop.d_cut_l = d_cut_l;
-    loop.d_cut_r = d_cut_r;
-    loop.d_mix = d_mix;
-    loop.d_out = d_out;
+    // The loop's running values and increments, in the order of kRamped.
+    float* const loop_value[ramp_count] = {&loop.warp_l, &loop.warp_r, &loop.fb_ll, &loop.fb_lr, &loop.fb_rl,
+                                           &loop.fb_rr, &loop.cut_l, &loop.cut_r, &loop.mix, &loop.out};
+    float* const loop_step[ramp_count] = {&loop.d_warp_l, &loop.d_warp_r, &loop.d_ll, &loop.d_lr, &loop.d_rl,
+                                          &loop.d_rr, &loop.d_cut_l, &loop.d_cut_r, &loop.d_mix, &loop.d_out};
+    for (int k = 0; k < ramp_count; ++k) *loop_step[k] = ramps[k].remaining > 0 ? ramps[k].step : 0.0f;
     loop.pole_l = pole_l;
     loop.pole_r = pole_r;
     loop.low_l = tone_lowpass_left;
     loop.low_r = tone_lowpass_right;
     loop.tone_l = tone_output_left;
     loop.tone_r = tone_output_right;
+    loop.input_offset = input_offset;
     loop.meter = metering;
     loop.wet_peak_l = wet_peaks[0];
     loop.wet_peak_r = wet_peaks[1];
@@ -668,24 +678,54 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     lattice_left->outputLimit = loop_output_limit;
     lattice_right->outputLimit = loop_output_limit;
 
-    // Each control block: its work, then its samples (FeedbackLoop chooses the schedule).
+    // Control blocks and ramps run on the signal's own time. A call that begins inside
+    // a control block continues it, with the dynamics settings of this call; a run ends
+    // at the end of a control block, of the call, or of a ramp, whose running value then
+    // lands on its target.
+    if (control_position != 0) apply_dynamics_settings(settings);
     const int block = control_block_length;
-    for (int start = 0; start < frames; start += block) {
-        const int end = std::min(frames, start + block);
-        run_control_block(settings, loop.warp_l, loop.warp_r);
-        loop.run(start, end);
+    for (int start = 0; start < frames;) {
+        const bool begins = control_position == 0;
+        if (begins) run_control_block(settings, loop.warp_l, loop.warp_r);
+        int end = std::min(frames, start + (block - control_position));
+        for (const Ramp& r : ramps) {
+            if (r.remaining > 0) end = std::min(end, start + r.remaining);
+        }
+        loop.run(start, end, begins);
+        const int n = end - start;
+        control_position = (control_position + n) % block;
+        for (int k = 0; k < ramp_count; ++k) {
+            Ramp& r = ramps[k];
+            if (r.remaining <= 0) continue;
+            r.remaining -= n;
+            if (r.remaining > 0) continue;
+            // Every ramp ends on its target. The sum of the per-sample increments can
+            // fall short by some rounding steps, and a remainder below half a rounding
+            // step per sample would never be covered by later ramps.
+            r.remaining = 0;
+            r.step = 0.0f;
+            r.origin = r.target;
+            *loop_value[k] = r.target;
+            *loop_step[k] = 0.0f;
+            if (k >= 2 && k < 6 && std::fabs(static_cast<double>(r.target)) <= 1e-15) *loop_value[k] = 0.0f;
+            if (k == kCutoffRampL) loop.pole_l = tone_pole(r);
+            if (k == kCutoffRampR) loop.pole_r = tone_pole(r);
+        }
+        start = end;
     }
 
     tone_lowpass_left = loop.low_l;
     tone_lowpass_right = loop.low_r;
     tone_output_left = loop.tone_l;
     tone_output_right = loop.tone_r;
+    input_offset = loop.input_offset;
     wet_peaks[0] = loop.wet_peak_l;
     wet_peaks[1] = loop.wet_peak_r;
-    // Every ramp ends the block on its target. The sum of the per-sample increments can
-    // fall short by some rounding steps, and a remainder below half a rounding step per
-    // sample would never be covered by later blocks.
-    for (int k = 0; k < kRampCount; ++k) running[kRamped[k]] = target[k];
+    // A ramp still running goes on from where the loop left it; the others stand on
+    // their targets.
+    for (int k = 0; k < ramp_count; ++k) {
+        running[kRamped[k]] = ramps[k].remaining > 0 ? *loop_value[k] : ramps[k].target;
+    }
 }
 
 }  // namespace vx

@@ -63,6 +63,9 @@ public:
     void get_program_name(int program, char* buffer, unsigned long size) override;
     void set_parameter(int index, float value) override;
     float get_parameter(int index) override;
+    // get_parameter for an index known to be in range, without the call through the
+    // interface: the audio thread's read.
+    float parameter_value(int index) const { return parameter_values[index]; }
     void get_parameter_name(int index, char* buffer, unsigned long size) override;
     int get_parameter_unit(int index) override;
     void get_parameter_unit_name(int index, char* buffer, unsigned long size) override;
@@ -125,7 +128,7 @@ public:
     void place_delay_lines();
 
     // The main delay line's target of a channel (0 left, 1 right) in samples: Delay
-    // L or R, or with Sync Delay on the note value it names (engine/NoteValues.h) at
+    // L or R, or with Sync Delay on the note value it names (parameters/NoteValues.h) at
     // the host's tempo.
     float main_delay_target(int channel);
 
@@ -188,6 +191,21 @@ private:
         float resonance[2];
     };
 
+    // A ramped parameter between calls. A new value starts a ramp from the running value
+    // (time_constant_values) that arrives after ramp_length() samples of signal, however
+    // the host cuts them into calls; `origin` is the running value the ramp began from.
+    struct Ramp {
+        float target = 0.0f;
+        float step = 0.0f;
+        float origin = 0.0f;
+        int remaining = 0;
+    };
+    static constexpr int ramp_count = 10;
+
+    // Samples per ramp: 512 at 44100 Hz, the same time at every rate.
+    int ramp_length() const;
+    void apply_dynamics_settings(const BlockSettings& settings);
+
     const ParameterInfo* find_info(int index) const;
     void build_parameter_table();
     vxfx::CBitmapArrayAnalyser& analyser(int channel) { return channel == 0 ? *analyser_left : *analyser_right; }
@@ -203,10 +221,17 @@ private:
     int current_program = 0;
     int midi_learn_target = 0;
     std::map<int, std::unique_ptr<ParameterInfo>> parameter_table;
+    ParameterInfo* info_by_index[parameter_count] = {};   // the table's entries by index, for the audio thread
     int channel_count = 0;
     float sample_rate = 44100.0f;
     float step_phase = 0.0f;
     float step_increment = 0.0f;
+    // Samples of the current control block already processed (0: the next sample
+    // begins one). Control blocks follow the signal, not the host's calls.
+    int control_position = 0;
+    Ramp ramps[ramp_count];
+    // The loop inputs' anti-denormal offset, alternating with every sample processed.
+    float input_offset = 1e-8f;
     RelaxedValue<float> parameter_values[parameter_count];   // written by hosts and editors while audio runs
     float time_constant_coefficients[parameter_count] = {};
     float time_constant_values[parameter_count] = {};

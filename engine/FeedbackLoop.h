@@ -47,10 +47,11 @@ public:
     FeedbackLoop(const FeedbackLoop&) = delete;
     FeedbackLoop& operator=(const FeedbackLoop&) = delete;
 
-    // Samples [start, end) of the current call, after the control block's work: it
-    // completes that work with the lattices' coefficient updates.
-    void run(int start, int end) {
-        lattices.updateCoefficients();
+    // Samples [start, end) of the current call. When they begin a control block, after
+    // that block's work: the run completes it with the lattices' coefficient updates. A
+    // control block that a host call cuts short continues in the next call's first run.
+    void run(int start, int end, bool begins_control_block = true) {
+        if (begins_control_block) lattices.updateCoefficients();
         const int n = end - start;
         if (n <= max_stage_run && del_l.readsPrecede(n) && del_r.readsPrecede(n))
             stages(start, end);

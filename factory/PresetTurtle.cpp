@@ -18,7 +18,7 @@ std::string PresetTurtle::text(const std::string& bank_text) {
     vx::EffectTessivar fx;
     fx.set_sample_rate(44100);
     fx.init(2);
-    const lv2::PortTable ports(lv2::PortTable::read_parameters(fx));
+    const lv2::PortTable ports(lv2::PortTable::read_parameters());
     vx::PresetManager manager;
     vx::PresetExchange(fx, manager).import_from_text(bank_text);
 

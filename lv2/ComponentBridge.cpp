@@ -7,6 +7,7 @@
 
 #include "bitmap/Base64.h"
 #include "engine/EffectTessivar.h"
+#include "lv2/FactoryPresetJob.h"
 #include "lv2/SteadyBankText.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
@@ -72,7 +73,7 @@ ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, st
         highest_[i] = effect ? effect->get_parameter_max(static_cast<int>(i)) : HUGE_VALF;
     }
     ok_ = true;
-    live_engine_ = effect;
+    effect_ = effect;
 }
 
 ComponentBridge::~ComponentBridge() = default;
@@ -88,6 +89,18 @@ bool ComponentBridge::render(const float* in_l, const float* in_r, float* out_l,
     return false;
 }
 
+// Audio thread.
+void ComponentBridge::set_metering(bool on) {
+    if (effect_) effect_->set_metering(on);
+}
+
+// Audio thread.
+void ComponentBridge::take_wet_peaks(float (&peaks)[2]) {
+    peaks[0] = peaks[1] = 0.0f;
+    if (effect_) effect_->take_wet_peaks(peaks);
+}
+
+// Audio thread.
 float ComponentBridge::parameter(std::uint32_t index) const {
     float value = 0.0f;
     host_.get_parameter(index, value);
@@ -223,11 +236,6 @@ Outcome ComponentBridge::png(int channel, unsigned char* out, std::size_t capaci
     return done({});
 }
 
-void ComponentBridge::engine_values(float (&values)[kParameterCount]) const {
-    vx::EffectTessivar* effect = engine();
-    for (std::uint32_t i = 0; i < kParameterCount; ++i)
-        values[i] = effect ? effect->get_parameter(static_cast<int>(i)) : parameter(i);
-}
 
 }  // namespace tsv::lv2
 
@@ -257,6 +265,12 @@ Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCoun
     char name[kProgramNameCapacity] = {};
     effect->get_program_name(slot, name, sizeof name);
     return done("Selected " + slot_text(slot) + " (" + name + ")");
+}
+
+Outcome ComponentBridge::apply_factory_preset(FactoryPresetJob& factory, float (&values)[kParameterCount]) {
+    vx::EffectTessivar* effect = engine();
+    if (!effect) return failed("Cannot load a factory preset: the effect cannot be reached");
+    return factory.apply(*effect, values);
 }
 
 Outcome ComponentBridge::rename_program(int slot, const std::string& name) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/EffectTessivar.h"
-#include "engine/NoteValues.h"
+#include "parameters/NoteValues.h"
 
 namespace tsv::lv2 {
 
@@ -74,9 +74,7 @@ std::size_t FilterMonitor::fill_state(const vx::EffectTessivar& engine) {
     return n;
 }
 
-std::size_t FilterMonitor::fill_meters(vx::EffectTessivar& engine) {
-    float wet[2];
-    engine.take_wet_peaks(wet);
+std::size_t FilterMonitor::fill_meters(const float (&wet)[2]) {
     for (int channel = 0; channel < 2; ++channel) {
         meters_[3 * channel] = in_peak_[channel];
         meters_[3 * channel + 1] = wet[channel];

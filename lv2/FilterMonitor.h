@@ -39,10 +39,11 @@ public:
     // Counts the frames of a run; true when a message is due (at most one a run).
     bool advance(std::uint32_t frames);
 
-    // Fill the message bodies. fill_state reads the lattices as they are now;
-    // fill_meters takes the engine's wet peaks over. Both return the float count.
+    // Audio thread: fill the message bodies. fill_state reads the lattices as they are
+    // now; fill_meters takes the engine's wet peaks (RenderSide::take_wet_peaks). Both
+    // return the float count.
     std::size_t fill_state(const vx::EffectTessivar& engine);
-    std::size_t fill_meters(vx::EffectTessivar& engine);
+    std::size_t fill_meters(const float (&wet)[2]);
     const float* state() const { return state_; }
     const float* meters() const { return meters_; }
     // The messages went out: the next period starts and the peaks start from 0.

@@ -13,7 +13,7 @@ namespace tsv::lv2 {
 // Room for a slot name: 24 characters and the terminator.
 inline constexpr std::uint32_t kProgramNameCapacity = 25;
 
-// The notifications, as bits of a request (JobKind::SendBitmaps) and as indices of
+// The notifications, as bits of a request (JobKind::SendCurrentState) and as indices of
 // NoticesToSend::asked by their position.
 enum class Notice : std::uint32_t {
     Values = 1,    // tsv:parameterValues to the UI: the values the component renders with

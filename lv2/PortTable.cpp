@@ -4,7 +4,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "engine/EffectTessivar.h"
 #include "parameters/ParameterEntries.h"
 #include "lv2/PortIndex.h"
 
@@ -13,10 +12,6 @@ namespace {
 
 constexpr const char* kFillerName = "unknwn";
 
-// Engine unit codes.
-constexpr int kUnitIndexed = 1;
-constexpr int kUnitBoolean = 2;
-
 // The Turtle unit of a note's unit symbol.
 std::string unit_curie(const std::string& symbol) {
     if (symbol == "s") return "units:s";
@@ -24,10 +19,6 @@ std::string unit_curie(const std::string& symbol) {
     if (symbol == "coef") return "units:coef";
     if (symbol == "ratio") return "tsv:ratio";
     return {};
-}
-
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 PortDescription make_fixed(std::uint32_t index, PortKind kind, const char* symbol, const char* name,
@@ -67,7 +58,6 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
         throw std::invalid_argument("the effect reports " + std::to_string(parameters_.size()) +
                                     " parameters, the plug-in has " + std::to_string(kParameterCount) +
                                     " parameter ports");
-    std::set<std::string> names;
     std::set<std::string> symbols;
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
         const ParameterRecord& r = parameters_[i];
@@ -75,17 +65,12 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
         p.index = i;
         p.kind = PortKind::ControlIn;
         p.name = r.name;
-        // The right channel's twin of a left-channel control carries the left name in
-        // the engine's table ("Reverse L" at 4 and 5); hosts show it as the R control.
-        if (r.name != kFillerName && names.count(r.name) && ends_with(r.name, " L"))
-            p.name = r.name.substr(0, r.name.size() - 1) + "R";
-        names.insert(p.name);
         p.symbol = symbol_for(p.name, i);
         p.min = r.min;
         p.max = r.max;
         p.default_value = vx::clamp_to_range(r.value, r.min, r.max);
-        p.integer = r.unit == kUnitIndexed;
-        p.toggled = r.unit == kUnitBoolean;
+        p.integer = r.unit == vx::kUnitIndexed;
+        p.toggled = r.unit == vx::kUnitBoolean;
         p.unit = unit_curie(r.unit_symbol);
         // The effect moves the scan positions itself: hosts show them through the scan
         // outputs, and keep them off their generic controls and automation lanes. They
@@ -132,21 +117,16 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
     }
 }
 
-std::vector<ParameterRecord> PortTable::read_parameters(vx::EffectTessivar& effect) {
+std::vector<ParameterRecord> PortTable::read_parameters() {
     std::vector<ParameterRecord> records;
-    const int n = effect.get_number_of_indexed_parameters();
-    for (int i = 0; i < n; ++i) {
+    for (const vx::ParameterEntry& entry : vx::kParameterEntries) {
         ParameterRecord r;
-        char name[256] = {};
-        effect.get_parameter_name(i, name, sizeof name);
-        r.name = name;
-        r.unit = effect.get_parameter_unit(i);
-        r.min = effect.get_parameter_min(i);
-        r.max = effect.get_parameter_max(i);
-        r.value = effect.get_parameter(i);
-        const auto* info = effect.get_parameter_info(i);
-        r.automatable = info ? info->automatable : true;
-        const vx::ParameterEntry& entry = vx::kParameterEntries[i];
+        r.name = entry.name;
+        r.unit = entry.unit;
+        r.min = entry.min;
+        r.max = entry.max;
+        r.value = entry.initial;
+        r.automatable = entry.automatable;
         r.comment = entry.comment;
         for (const vx::ScalePoint& point : entry.points) r.points.emplace_back(point.value, point.label);
         r.enumeration = entry.enumeration;

@@ -1,23 +1,21 @@
 #pragma once
 // The plug-in's ports as the Turtle description presents them, derived from the
-// effect's parameter table so that names, ranges, defaults and units cannot drift
-// from the engine.
+// parameter records (parameters/ParameterEntries.h) that the engine's table is built
+// from, so that names, ranges, defaults and units cannot drift from the engine.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace vx { class EffectTessivar; }
-
 namespace tsv::lv2 {
 
-// One parameter of the effect as the engine describes it.
+// One parameter of the effect as the port list reads it.
 struct ParameterRecord {
     std::string name;
-    int unit = 0;          // the engine's unit code (1 indexed, 2 boolean, 4 seconds, 13 dB, ...)
+    int unit = 0;          // the host unit code (vx::ParameterUnit)
     float min = 0.0f;
     float max = 1.0f;
-    float value = 0.0f;    // live value after init: the port's default
+    float value = 0.0f;    // the value of a new program slot: the port's default
     bool automatable = true;
     // What the parameter means (parameters/ParameterEntries.h).
     std::string comment;
@@ -64,8 +62,8 @@ public:
     // groups) are not unique.
     explicit PortTable(std::vector<ParameterRecord> parameters);
 
-    // Reads the records from an initialised effect.
-    static std::vector<ParameterRecord> read_parameters(vx::EffectTessivar& effect);
+    // The parameter records, in index order.
+    static std::vector<ParameterRecord> read_parameters();
 
     const std::vector<PortDescription>& ports() const { return ports_; }
     // The stereo main input and output groups of the audio ports.

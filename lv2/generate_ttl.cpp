@@ -1,17 +1,15 @@
 // tessivar_lv2_ttl: writes manifest.ttl and tessivar.ttl for the LV2 bundle from the
-// effect's own parameter table.
+// parameter records.
 //
-//   tessivar_lv2_ttl OUT_DIR RESOURCE_DIR PLUGIN_BINARY [UI_BINARY]
+//   tessivar_lv2_ttl OUT_DIR PLUGIN_BINARY [UI_BINARY]
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include "engine/EffectTessivar.h"
 #include "factory/FactoryPrograms.h"
 #include "factory/OutputFile.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
-#include "platform/bundle/BundleRegistry.h"
 
 namespace {
 
@@ -22,22 +20,16 @@ bool write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || argc > 5) {
-        std::fprintf(stderr, "usage: tessivar_lv2_ttl OUT_DIR RESOURCE_DIR PLUGIN_BINARY [UI_BINARY]\n");
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: tessivar_lv2_ttl OUT_DIR PLUGIN_BINARY [UI_BINARY]\n");
         return 2;
     }
     const std::string out_dir = argv[1];
     try {
-        // The effect loads its default bitmaps while it initialises.
-        REGISTER_BUNDLE(argv[2]);
-        vx::EffectTessivar effect;
-        effect.set_sample_rate(48000);
-        effect.init(2);
-
-        tsv::lv2::PortTable table(tsv::lv2::PortTable::read_parameters(effect));
+        tsv::lv2::PortTable table(tsv::lv2::PortTable::read_parameters());
         tsv::lv2::BundleFiles files;
-        files.plugin_binary = argv[3];
-        if (argc == 5) files.ui_binary = argv[4];
+        files.plugin_binary = argv[2];
+        if (argc == 4) files.ui_binary = argv[3];
         // The factory programs; their values and bitmaps are written by tessivar_factory.
         for (const auto& program : tsv::factory::FactoryPrograms::all())
             files.presets.push_back({tsv::factory::FactoryPrograms::preset_uri(program), std::string(program.name)});

@@ -96,6 +96,18 @@ enum class ParameterKind : std::uint8_t {
     Hidden,       // stored and automatable, but no processing reads it: not offered
 };
 
+// How a value reads for a musician (parameters/ValueText): the unit it is shown in.
+// Toggles, choices and whole numbers read by their kind and ignore this.
+enum class ValueDisplay : std::uint8_t {
+    Plain,            // the number as it is, two decimals
+    Time,             // seconds: "7.1 ms", "375 ms", "1.25 s"
+    Decibels,         // the value is in dB: "-48.0 dB"
+    FaderDecibels,    // a linear gain on a fader curve, shown in dB: "-18.1 dB", "-inf dB"
+    Percent,          // a fraction of 0 ... 1: "50 %"
+    ToneCorner,       // the tone filter's coefficient: its corner in Hz, else in %
+    Ratio,            // "50:1"
+};
+
 // A labelled value of a parameter.
 struct ScalePoint {
     float value;
@@ -125,6 +137,7 @@ struct ParameterEntry {
     bool enumeration = false;      // only the labelled values are meaningful
     bool logarithmic = false;      // the range is best shown on a logarithmic scale
     const char* unit_symbol = nullptr;   // "s", "dB", "coef", "ratio", or null for none
+    ValueDisplay display = ValueDisplay::Plain;
 
     constexpr float clamp(float value) const { return clamp_to_range(value, min, max); }
 };
@@ -163,17 +176,21 @@ constexpr ParameterEntry placeholder(int index) {
 // The records, in index order.
 inline constexpr ParameterEntry kParameterEntries[kParameterCount] = {
     {.index = kPreDelayL, .name = "Pre Delay L", .unit = kUnitSeconds, .max = 4.0f,
-     .comment = "Delay before the left input enters its echo loop.", .unit_symbol = "s"},
+     .comment = "Delay before the left input enters its echo loop.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kPreDelayR, .name = "Pre Delay R", .unit = kUnitSeconds, .max = 4.0f,
-     .comment = "Delay before the right input enters its echo loop.", .unit_symbol = "s"},
+     .comment = "Delay before the right input enters its echo loop.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kDelayL, .name = "Delay L", .unit = kUnitSeconds, .max = 4.0f, .initial = 0.25f,
      .comment = "Echo time of the left delay line; a change glides. With Sync Delay on the time names a note "
                 "read at 120 BPM (0.5 s a quarter, 0.375 s a dotted eighth) that plays at the host's tempo.",
-     .unit_symbol = "s"},
+     .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kDelayR, .name = "Delay R", .unit = kUnitSeconds, .max = 4.0f, .initial = 0.25f,
      .comment = "Echo time of the right delay line; a change glides. With Sync Delay on the time names a note "
                 "read at 120 BPM (0.5 s a quarter, 0.375 s a dotted eighth) that plays at the host's tempo.",
-     .unit_symbol = "s"},
+     .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kReverseL, .name = "Reverse L", .unit = kUnitBoolean, .kind = ParameterKind::Toggle,
      .comment = "Plays the left echoes backwards, in cross-faded segments as long as Delay L."},
     {.index = kReverseR, .name = "Reverse R", .unit = kUnitBoolean, .kind = ParameterKind::Toggle,
@@ -189,41 +206,57 @@ inline constexpr ParameterEntry kParameterEntries[kParameterCount] = {
      .comment = "Share of the right loop's output fed back into the right delay; negative values invert it.",
      .unit_symbol = "coef"},
     {.index = kWarpL, .name = "Warp L", .unit = kUnitCustom, .min = kTinyParameterValue, .initial = 0.7f,
-     .comment = "Frequency warping of the left lattice filter: how its resonances spread over the spectrum."},
+     .comment = "Frequency warping of the left lattice filter: how its resonances spread over the spectrum.",
+     .display = ValueDisplay::Percent},
     {.index = kWarpR, .name = "Warp R", .unit = kUnitCustom, .min = kTinyParameterValue, .initial = 0.7f,
-     .comment = "Frequency warping of the right lattice filter: how its resonances spread over the spectrum."},
+     .comment = "Frequency warping of the right lattice filter: how its resonances spread over the spectrum.",
+     .display = ValueDisplay::Percent},
     {.index = kResonanceL, .name = "Resonance L", .unit = kUnitGain, .min = kTinyParameterValue, .initial = 0.5f,
-     .comment = "Sharpness of the left lattice filter's resonances."},
+     .comment = "Sharpness of the left lattice filter's resonances.",
+     .display = ValueDisplay::Percent},
     {.index = kResonanceR, .name = "Resonance R", .unit = kUnitGain, .min = kTinyParameterValue, .initial = 0.5f,
-     .comment = "Sharpness of the right lattice filter's resonances."},
+     .comment = "Sharpness of the right lattice filter's resonances.",
+     .display = ValueDisplay::Percent},
     {.index = kCutoffL, .name = "Cutoff L", .unit = kUnitGain, .min = kTinyParameterValue, .initial = 1.0f,
-     .comment = "Low-pass tone filter in the left feedback loop; 1 leaves it open."},
+     .comment = "Low-pass tone filter in the left feedback loop; 1 leaves it open.",
+     .display = ValueDisplay::ToneCorner},
     {.index = kCutoffR, .name = "Cutoff R", .unit = kUnitGain, .min = kTinyParameterValue, .initial = 1.0f,
-     .comment = "Low-pass tone filter in the right feedback loop; 1 leaves it open."},
+     .comment = "Low-pass tone filter in the right feedback loop; 1 leaves it open.",
+     .display = ValueDisplay::ToneCorner},
     {.index = kThresholdL, .name = "Threshold L", .unit = kUnitDecibels, .min = -60.0f, .max = 0.0f,
-     .comment = "Level above which the left loop's compressor acts.", .unit_symbol = "dB"},
+     .comment = "Level above which the left loop's compressor acts.", .unit_symbol = "dB",
+     .display = ValueDisplay::Decibels},
     {.index = kRatioL, .name = "Ratio L", .unit = kUnitRatio, .min = 1.0f, .max = 1000.0f, .initial = 50.0f,
      .comment = "Compression ratio of the left loop's compressor; 1 leaves the level alone.", .logarithmic = true,
-     .unit_symbol = "ratio"},
+     .unit_symbol = "ratio",
+     .display = ValueDisplay::Ratio},
     {.index = kAttackL, .name = "Attack L", .unit = kUnitSeconds,
-     .comment = "Time the left compressor takes to follow a rising level.", .unit_symbol = "s"},
+     .comment = "Time the left compressor takes to follow a rising level.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     parameter_texts::placeholder(kUnused19),
     {.index = kReleaseL, .name = "Release L", .unit = kUnitSeconds,
-     .comment = "Time the left compressor takes to follow a falling level.", .unit_symbol = "s"},
+     .comment = "Time the left compressor takes to follow a falling level.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kThresholdR, .name = "Threshold R", .unit = kUnitDecibels, .min = -60.0f, .max = 0.0f,
-     .comment = "Level above which the right loop's compressor acts.", .unit_symbol = "dB"},
+     .comment = "Level above which the right loop's compressor acts.", .unit_symbol = "dB",
+     .display = ValueDisplay::Decibels},
     {.index = kRatioR, .name = "Ratio R", .unit = kUnitRatio, .min = 1.0f, .max = 1000.0f, .initial = 50.0f,
      .comment = "Compression ratio of the right loop's compressor; 1 leaves the level alone.", .logarithmic = true,
-     .unit_symbol = "ratio"},
+     .unit_symbol = "ratio",
+     .display = ValueDisplay::Ratio},
     {.index = kAttackR, .name = "Attack R", .unit = kUnitSeconds,
-     .comment = "Time the right compressor takes to follow a rising level.", .unit_symbol = "s"},
+     .comment = "Time the right compressor takes to follow a rising level.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     parameter_texts::placeholder(kUnused24),
     {.index = kReleaseR, .name = "Release R", .unit = kUnitSeconds,
-     .comment = "Time the right compressor takes to follow a falling level.", .unit_symbol = "s"},
+     .comment = "Time the right compressor takes to follow a falling level.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kSatL, .name = "Sat L", .unit = kUnitGain, .min = kTinyParameterValue,
-     .comment = "Amount of saturation in the left feedback loop."},
+     .comment = "Amount of saturation in the left feedback loop.",
+     .display = ValueDisplay::Percent},
     {.index = kSatR, .name = "Sat R", .unit = kUnitGain, .min = kTinyParameterValue,
-     .comment = "Amount of saturation in the right feedback loop."},
+     .comment = "Amount of saturation in the right feedback loop.",
+     .display = ValueDisplay::Percent},
     parameter_texts::placeholder(kUnused28),
     {.index = kLoopStartL, .name = "Bmp Lp Start L", .unit = kUnitGain, .initial = 0.3f,
      .comment = "Start of the scanned region of the left bitmap, as a fraction of its width."},
@@ -262,13 +295,18 @@ inline constexpr ParameterEntry kParameterEntries[kParameterCount] = {
      .kind = ParameterKind::Integer,
      .comment = "Number of lattice stages of both filters, read from each bitmap column."},
     {.index = kStepTime, .name = "Step Time", .unit = kUnitSeconds, .max = 4.0f, .default_value = 1.0f,
-     .comment = "Pace of the scan through the bitmaps: one column step every eighth of this time.", .unit_symbol = "s"},
+     .comment = "Pace of the scan through the bitmaps: one column step every eighth of this time.", .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kTimeConstant, .name = "Time Constant", .unit = kUnitCustom, .initial = 0.2f, .default_value = 0.2f,
-     .comment = "How smoothly the filters glide from one column's coefficients to the next."},
+     .comment = "How smoothly the filters glide from one column's coefficients to the next.",
+     .display = ValueDisplay::Percent},
     {.index = kMix, .name = "Mix", .unit = kUnitGain, .initial = 0.5f,
-     .comment = "Balance of the dry input (0) and the processed echoes (1)."},
+     .comment = "Balance of the dry input (0) and the processed echoes (1).",
+     .display = ValueDisplay::Percent},
     {.index = kOut, .name = "Out", .unit = kUnitFader, .initial = 1.0f,
-     .comment = "Output level on a fader curve: 0.5 is about -18 dB.", .unit_symbol = "coef"},
+     .comment = "Output gain: 1 is 0 dB, 0.5 is -6 dB; the middle of its fader curve is about -18 dB.",
+     .unit_symbol = "coef",
+     .display = ValueDisplay::FaderDecibels},
     parameter_texts::placeholder(kUnused47),
     parameter_texts::placeholder(kUnused48),
     {.index = kSyncDelay, .name = "Sync Delay", .unit = kUnitBoolean, .kind = ParameterKind::Toggle,
@@ -281,7 +319,8 @@ inline constexpr ParameterEntry kParameterEntries[kParameterCount] = {
     {.index = kOversample, .name = "Oversample", .unit = kUnitBoolean, .kind = ParameterKind::Hidden,
      .comment = parameter_texts::kStoredOnly},
     {.index = kFadeout, .name = "Fadeout", .unit = kUnitSeconds, .max = 4.0f, .initial = 0.2f,
-     .kind = ParameterKind::Hidden, .comment = parameter_texts::kStoredOnly, .unit_symbol = "s"},
+     .kind = ParameterKind::Hidden, .comment = parameter_texts::kStoredOnly, .unit_symbol = "s",
+     .display = ValueDisplay::Time},
     {.index = kAnalysisWarpL, .name = "Anal Warp L", .unit = kUnitGain, .min = kTinyParameterValue,
      .kind = ParameterKind::Hidden, .comment = parameter_texts::kStoredOnly},
     {.index = kAnalysisWarpR, .name = "Anal Warp R", .unit = kUnitGain, .min = kTinyParameterValue,

@@ -271,8 +271,7 @@ fxtsvr::fxtsvrKernel::fxtsvrKernel(AU2chEffectBase* owner, vx::EffectTessivar* e
     const int n = engine ? engine->get_number_of_indexed_parameters() : 0;
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
     reportedParameters.reserve(count);
-    engineDriven.assign(count, false);
-    syncedValues.assign(count, std::numeric_limits<float>::quiet_NaN());
+    parameters.assign(count, PushedParameter{});
 }
 
 fxtsvr::fxtsvrKernel::~fxtsvrKernel() = default;
@@ -293,7 +292,7 @@ void fxtsvr::fxtsvrKernel::Start(int count) {
         const vx::ParameterInfo* info = engine->get_parameter_info(i);
         if (info && !info->automatable) {
             reportedParameters.push_back(i);
-            if (static_cast<std::size_t>(i) < engineDriven.size()) engineDriven[i] = true;
+            if (static_cast<std::size_t>(i) < parameters.size()) parameters[static_cast<std::size_t>(i)].engineDriven = true;
         }
     }
     const unsigned long rate = engine->get_sample_rate();
@@ -304,18 +303,40 @@ void fxtsvr::fxtsvrKernel::Start(int count) {
     started = true;
 }
 
+namespace {
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
 void fxtsvr::fxtsvrKernel::PushParameters(int count) {
     AUElement* globals = static_cast<AUBase*>(owner)->Globals();
-    for (int i = 0; i < count; ++i) {
+    // A push that would leave the engine as it is is left out: the host value is the
+    // one pushed last, and neither the engine's value nor the current program's stored
+    // value has moved from what that push left (and the program is the same one).
+    // Every other value still reaches the engine, in the same order.
+    const int program = engine->get_current_program();
+    const bool sameProgram = program == pushedProgram;
+    const vx::EffectTessivar::Program* slot =
+        engine->programs() && program >= 0 && program < vx::EffectTessivar::program_count ? &engine->program(program)
+                                                                                          : nullptr;
+    const int tracked = std::min(count, static_cast<int>(parameters.size()));
+    for (int i = 0; i < tracked; ++i) {
         const float value = globals->GetParameter(static_cast<AudioUnitParameterID>(i));
-        const auto slot = static_cast<std::size_t>(i);
-        if (slot < engineDriven.size() && engineDriven[slot]) {
+        PushedParameter& p = parameters[static_cast<std::size_t>(i)];
+        if (p.engineDriven) {
             // The engine moves these itself; only a new host value replaces its own.
-            if (std::memcmp(&value, &syncedValues[slot], sizeof value) == 0) continue;
-            syncedValues[slot] = value;
+            if (same_bits(value, p.synced)) continue;
+            p.synced = value;
         }
+        if (sameProgram && same_bits(value, p.value) && same_bits(engine->parameter_value(i), p.result) &&
+            (!slot || same_bits(slot->values[i], p.result)))
+            continue;
         engine->set_parameter(i, value);
+        p.value = value;
+        p.result = engine->parameter_value(i);
     }
+    for (int i = tracked; i < count; ++i)
+        engine->set_parameter(i, globals->GetParameter(static_cast<AudioUnitParameterID>(i)));
+    pushedProgram = program;
 }
 
 void fxtsvr::fxtsvrKernel::PassTimeInfo() {
@@ -359,7 +380,7 @@ void fxtsvr::fxtsvrKernel::ReportParameters() {
     for (std::int32_t index : reportedParameters) {
         const float value = engine->get_parameter(index);
         globals->SetParameter(static_cast<AudioUnitParameterID>(index), value);
-        syncedValues[static_cast<std::size_t>(index)] = value;
+        parameters[static_cast<std::size_t>(index)].synced = value;
     }
 }
 

@@ -4,6 +4,7 @@
 // and restores both bitmaps with the host's state ("Bitmap64L", "Bitmap64R"),
 // names the editor, and offers the custom properties of plugin/fxtsvrProperties.h.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,10 +45,18 @@ public:
         bool started = false;
         std::int32_t reportInterval = 0;
         std::int32_t framesSinceReport = 0;
-        // Per parameter: whether the engine moves it (and reports it back), and
-        // the host value last pushed into the engine or reported from it.
-        std::vector<bool> engineDriven;
-        std::vector<float> syncedValues;
+        // Per parameter: whether the engine moves it (and reports it back), the host
+        // value last pushed into the engine or reported from it (synced), and for the
+        // push the host value pushed last and the engine's value right after it.
+        struct PushedParameter {
+            float value = std::numeric_limits<float>::quiet_NaN();
+            float result = std::numeric_limits<float>::quiet_NaN();
+            float synced = std::numeric_limits<float>::quiet_NaN();
+            bool engineDriven = false;
+        };
+        std::vector<PushedParameter> parameters;
+        // The program that was current at the last push.
+        int pushedProgram = -1;
     };
 
     explicit fxtsvr(au::ComponentInstanceRecord* instance);

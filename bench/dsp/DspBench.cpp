@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
@@ -25,6 +27,29 @@ std::vector<float> noise(int n, float amplitude)
     for (float& x : v)
         x = dist(rng);
     return v;
+}
+
+// An operand the compiler cannot know: read back from a volatile, so that neither its
+// value nor the arithmetic on it can be folded or dropped. (DoNotOptimize on a local
+// that is only written before it lets the compiler drop the write.)
+float opaque(float value)
+{
+    volatile float held = value;
+    return held;
+}
+
+// Whether every operand is a normal number (not zero, denormal, infinite or not a
+// number); a chain through anything else runs at another speed or not at all. Marks
+// the benchmark as failed when not.
+bool operandsNormal(benchmark::State& state, std::initializer_list<float> operands)
+{
+    for (float v : operands) {
+        if (!std::isnormal(v)) {
+            state.SkipWithError("an operand of the chain is not a normal number");
+            return false;
+        }
+    }
+    return true;
 }
 
 // Reports items per second and the time per sample ("per_sample", in
@@ -144,19 +169,20 @@ BENCHMARK(BM_LatticePairControlBlocks)->Arg(2)->Arg(15)->Arg(80);
 // dependent operations that links one output to the next, with nothing else. It
 // closes the loop (add, multiply), forms state 0 (add), passes N - 1 stages (per
 // stage the state pass's multiply and four additions) and the last prediction stage
-// (multiply, subtract, multiply, add): 5N + 2 operations, N + 2 of them multiplies.
-// A lattice's time per sample divided by this is its distance from the bound on
-// this machine at this moment.
+// (multiply, subtract, multiply, add): 5N + 2 operations, N + 2 of them multiplies,
+// so (N + 2) t_mul + 4N t_add with the latencies of the chains below, less what the
+// processor saves by forwarding between units. A lattice's time per sample divided by
+// this is its distance from the bound on this machine at this moment.
 void BM_LatticeChainBound(benchmark::State& state)
 {
     const int order = static_cast<int>(state.range(0));
     const std::vector<float> a = noise(kBlock, 0.5f);
     const std::vector<float> c = noise(kBlock + 1, 0.5f);
-    float lambda = 0.5f;
-    float gain = 0.9f;
-    benchmark::DoNotOptimize(lambda);
-    benchmark::DoNotOptimize(gain);
-    float x = 0.1f;
+    const float lambda = opaque(0.5f);
+    const float gain = opaque(0.9f);
+    float x = opaque(0.1f);
+    if (!operandsNormal(state, {lambda, gain, x}))
+        return;
     for (auto _ : state) {
         for (int i = 0; i < kBlock; ++i) {
             const float* ai = a.data() + (i % 64);
@@ -169,6 +195,9 @@ void BM_LatticeChainBound(benchmark::State& state)
             benchmark::DoNotOptimize(x);
         }
     }
+    // The chain must still run on numbers at the end, or it measured something else.
+    if (!operandsNormal(state, {x}))
+        return;
     perSample(state, kBlock);
 }
 BENCHMARK(BM_LatticeChainBound)->Arg(2)->Arg(15)->Arg(80);
@@ -201,11 +230,14 @@ void BM_DynamicsChainBound(benchmark::State& state)
 {
     using Stages = usp::Os2DistortStages<float, double>;
     const std::vector<float> in = noise(kBlock, 0.5f);
-    float zero = 0.0f, f2 = -0.658756733f, f4 = -0.0574054755f, k0 = 0.114923462f;
-    benchmark::DoNotOptimize(zero);
-    benchmark::DoNotOptimize(f2);
-    benchmark::DoNotOptimize(f4);
-    benchmark::DoNotOptimize(k0);
+    // The taps that read zero stay in, as in the unit's filter.
+    const float zero = opaque(0.0f);
+    const float f2 = opaque(-0.658756733f), f4 = opaque(-0.0574054755f), k0 = opaque(0.114923462f);
+    if (zero != 0.0f || !operandsNormal(state, {f2, f4, k0})) {
+        if (zero != 0.0f)
+            state.SkipWithError("the zero tap does not read zero");
+        return;
+    }
     double dither = 1e-13;
     float s1 = 0.0f, s2 = 0.0f;
     for (auto _ : state) {
@@ -223,6 +255,7 @@ void BM_DynamicsChainBound(benchmark::State& state)
             s1 = state0;
         }
     }
+    benchmark::DoNotOptimize(s1);
     perSample(state, kBlock);
 }
 BENCHMARK(BM_DynamicsChainBound);
@@ -258,8 +291,9 @@ constexpr int kChain = 4096;
 
 void BM_DependentAddChain(benchmark::State& state)
 {
-    float b = 1e-7f;
-    benchmark::DoNotOptimize(b);
+    const float b = opaque(1e-7f);
+    if (!operandsNormal(state, {b}))
+        return;
     for (auto _ : state) {
         float x = 0.5f;
         for (int i = 0; i < kChain; ++i)
@@ -272,8 +306,9 @@ BENCHMARK(BM_DependentAddChain);
 
 void BM_DependentMulChain(benchmark::State& state)
 {
-    float a = 0.9999999f;
-    benchmark::DoNotOptimize(a);
+    const float a = opaque(0.9999999f);
+    if (!operandsNormal(state, {a}))
+        return;
     for (auto _ : state) {
         float x = 0.5f;
         for (int i = 0; i < kChain; ++i)
@@ -286,10 +321,10 @@ BENCHMARK(BM_DependentMulChain);
 
 void BM_DependentMulAddChain(benchmark::State& state)
 {
-    float a = 0.9999999f;
-    float b = 1e-7f;
-    benchmark::DoNotOptimize(a);
-    benchmark::DoNotOptimize(b);
+    const float a = opaque(0.9999999f);
+    const float b = opaque(1e-7f);
+    if (!operandsNormal(state, {a, b}))
+        return;
     for (auto _ : state) {
         float x = 0.5f;
         for (int i = 0; i < kChain; ++i)

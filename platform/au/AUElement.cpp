@@ -9,12 +9,4 @@ void AUElement::UseIndexedParameters(std::uint32_t count) {
     count_ = count;
 }
 
-AudioUnitParameterValue AUElement::GetParameter(AudioUnitParameterID id) const {
-    return id < count_ ? values_[id].load(std::memory_order_relaxed) : 0.0f;
-}
-
-void AUElement::SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value) {
-    if (id < count_) values_[id].store(value, std::memory_order_relaxed);
-}
-
 }  // namespace au

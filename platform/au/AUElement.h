@@ -23,8 +23,12 @@ public:
     bool HasParameter(AudioUnitParameterID id) const { return id < count_; }
 
     // Unknown ids read 0 and ignore writes.
-    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const;
-    void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value);
+    AudioUnitParameterValue GetParameter(AudioUnitParameterID id) const {
+        return id < count_ ? values_[id].load(std::memory_order_relaxed) : 0.0f;
+    }
+    void SetParameter(AudioUnitParameterID id, AudioUnitParameterValue value) {
+        if (id < count_) values_[id].store(value, std::memory_order_relaxed);
+    }
 
 private:
     std::unique_ptr<std::atomic<float>[]> values_;

@@ -124,7 +124,17 @@ OSStatus ComponentHost::InputProc(void* refCon, AudioUnitRenderActionFlags* flag
         const std::uint32_t nc = buf.numberChannels;
         for (std::uint32_t c = 0; c < nc; ++c, ++channel) {
             const float* in = inputs ? inputs[channel] : nullptr;
-            for (std::uint32_t f = 0; f < frames; ++f) out[f * nc + c] = in ? in[f] : 0.0f;
+            if (nc == 1) {
+                // A buffer per channel: one block copy.
+                if (in)
+                    std::memmove(out, in, frames * sizeof(float));
+                else
+                    std::memset(out, 0, frames * sizeof(float));
+            } else if (in) {
+                for (std::uint32_t f = 0; f < frames; ++f) out[f * nc + c] = in[f];
+            } else {
+                for (std::uint32_t f = 0; f < frames; ++f) out[f * nc + c] = 0.0f;
+            }
         }
     }
     if (!inputs || self->pendingSilent_) *flags |= kAudioUnitRenderAction_OutputIsSilence;

@@ -37,8 +37,20 @@ TEST_F(ParameterArgumentsTest, AcceptsNamesAndIndices) {
         {"unknwn=0.3", 19, 0.3f},
         {"Out=1e-1", 46, 0.1f},
         {"Mix=+0.5", 45, 0.5f},
-        {"Delay L=10", 2, 10.0f},           // out of range: left for the effect to clamp
+        {"Delay L=5", 2, 5.0f},             // near the range: left for the effect to clamp
         {"54=0.5", 54, 0.5f},
+        // The editor's forms.
+        {"Delay L=375ms", 2, 0.375f},
+        {"Delay L=0.375s", 2, 0.375f},
+        {"Delay L=7.1 ms", 2, 0.0071f},
+        {"Out=-6dB", 46, 0.50118723f},
+        {"Out=-inf", 46, 0.0f},
+        {"Mix=50%", 45, 0.5f},
+        {"Sync Delay=on", 49, 1.0f},
+        {"5=off", 5, 0.0f},
+        {"Filter Src R=Follow L", 41, 2.0f},
+        {"Threshold L=-6dB", 16, -6.0f},
+        {"Cutoff L=90%", 14, 0.9f},
     };
     for (const auto& c : cases) {
         const cli::ParameterAssignment a = parser.parse(c.text);
@@ -59,12 +71,18 @@ TEST_F(ParameterArgumentsTest, RejectsBadTextsWithAOneLineMessage) {
         {"55=1", "index 55 is out of range 0-54"},
         {"Delay L", "expected NAME=VALUE"},
         {"=1", "expected NAME=VALUE"},
-        {"Delay L=", "is not a number"},
-        {"Delay L=abc", "'abc' is not a number"},
-        {"Delay L=0.3s", "is not a number"},
-        {"Delay L=0.1.2", "is not a number"},
-        {"Delay L=inf", "is not a finite number"},
-        {"Delay L=1e39", "out of range"},
+        {"Delay L=", "no value given"},
+        {"Delay L=abc", "'abc' is not a value"},
+        {"Delay L=0.1.2", "is not a value"},
+        {"Delay L=inf", "is not a value"},
+        {"Delay L=1e39", "far outside"},
+        {"Delay L=300 furlongs", "unknown unit 'furlongs'"},
+        // A bare number far outside the range is a forgotten unit, not a value to clamp.
+        {"Delay L=375", "for milliseconds write 375 ms"},
+        {"Mix=50", "for percent write 50 %"},
+        {"Out=-6", "for decibels write -6 dB"},
+        {"Filter Src R=Follow R", "Bitmap R, Hold, Follow L"},
+        {"Sync Delay=maybe", "on or off"},
     };
     for (const auto& c : cases) {
         try {

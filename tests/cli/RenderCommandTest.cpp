@@ -197,6 +197,41 @@ TEST_F(SteppingTest, TempoMattersOnlyWithSyncScan) {
     EXPECT_NE(sync_120.channels, free_120.channels);
 }
 
+// ---- --set forms -------------------------------------------------------------------
+
+// Each form the editor takes sets exactly the value of its plain number.
+TEST_F(CommandTest, SetTakesTheEditorsFormsAndRendersTheSameSamples) {
+    AudioClip in(8000, 2, 6000);
+    in.channels[0][10] = 0.8f;
+    in.channels[1][500] = -0.6f;
+    in.save(files.path("in.wav"));
+    const auto render = [&](const std::string& name, const std::vector<std::string>& sets) {
+        std::vector<std::string> args{"render", files.path("in.wav"), files.path(name), "--set", "Feedback LL=0.5",
+                                      "--set", "Feedback RR=0.5"};
+        for (const auto& s : sets) args.insert(args.end(), {"--set", s});
+        const auto r = tessivar(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return AudioClip::load(files.path(name)).channels;
+    };
+    const struct {
+        std::vector<std::string> forms, plain;
+    } cases[] = {
+        {{"Delay L=375ms"}, {"Delay L=0.375"}},
+        {{"Delay R=0.125 s", "Pre Delay L=20 ms"}, {"Delay R=0.125", "Pre Delay L=0.02"}},
+        {{"Mix=75%", "Sat L=30 %"}, {"Mix=0.75", "Sat L=0.3"}},
+        {{"Reverse L=on", "Sync Delay=off"}, {"Reverse L=1", "Sync Delay=0"}},
+        {{"Filter Src R=Follow L", "Step Time=20 ms"}, {"Filter Src R=2", "Step Time=0.02"}},
+        {{"Out=-inf dB"}, {"Out=0"}},
+    };
+    const auto plain_default = render("default.wav", {});
+    for (const auto& c : cases) {
+        const auto a = render("forms.wav", c.forms);
+        const auto b = render("plain.wav", c.plain);
+        EXPECT_EQ(a, b) << c.forms[0];
+        EXPECT_NE(a, plain_default) << c.forms[0] << " changed nothing";
+    }
+}
+
 // ---- errors ------------------------------------------------------------------------
 
 struct ErrorCase {
@@ -255,9 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"too_many_channels", {"render", "SURROUND", "OUT"}, "has 3 channels; expected mono or stereo"},
         ErrorCase{"unknown_parameter", {"render", "IN", "OUT", "--set", "Dleay L=0.3"}, "unknown parameter 'Dleay L'"},
         ErrorCase{"name_is_case_sensitive", {"render", "IN", "OUT", "--set", "delay l=0.3"}, "unknown parameter"},
-        ErrorCase{"malformed_value", {"render", "IN", "OUT", "--set", "Delay L=abc"}, "'abc' is not a number"},
-        ErrorCase{"value_with_unit", {"render", "IN", "OUT", "--set", "Delay L=0.3s"}, "is not a number"},
-        ErrorCase{"value_not_finite", {"render", "IN", "OUT", "--set", "Mix=nan"}, "is not a finite number"},
+        ErrorCase{"malformed_value", {"render", "IN", "OUT", "--set", "Delay L=abc"}, "'abc' is not a value"},
+        ErrorCase{"unknown_unit", {"render", "IN", "OUT", "--set", "Delay L=0.3 fortnights"}, "unknown unit"},
+        ErrorCase{"value_not_finite", {"render", "IN", "OUT", "--set", "Mix=nan"}, "is not a value"},
+        ErrorCase{"forgotten_unit", {"render", "IN", "OUT", "--set", "Delay L=375"}, "for milliseconds write 375 ms"},
         ErrorCase{"no_value", {"render", "IN", "OUT", "--set", "Delay L"}, "expected NAME=VALUE or INDEX=VALUE"},
         ErrorCase{"index_out_of_range", {"render", "IN", "OUT", "--set", "55=1"}, "index 55 is out of range 0-54"},
         ErrorCase{"block_zero", {"render", "IN", "OUT", "--block", "0"}, "--block: '0' must be between 1 and"},
@@ -324,8 +360,12 @@ TEST_F(CommandTest, ParamsListsTheWholeTable) {
     EXPECT_EQ(first(rows[2], 7), (std::vector<std::string>{"2", "Delay", "L", "s", "0", "4", "0.25"}));
     EXPECT_EQ(first(rows[26], 7), (std::vector<std::string>{"26", "Sat", "L", "gain", "1e-08", "1", "1e-08"}));
     EXPECT_EQ(first(rows[42], 7), (std::vector<std::string>{"42", "Filter", "Order", "index", "2", "80", "15"}));
+    // The initial value as the editor shows it.
+    EXPECT_EQ(fields(rows[2])[7] + " " + fields(rows[2])[8], "250 ms");
+    EXPECT_EQ(fields(rows[46])[6] + " " + fields(rows[46])[7], "0.0 dB");
+    EXPECT_EQ(fields(rows[45])[6] + " " + fields(rows[45])[7], "50 %");
     // What each does, with the labelled choices.
-    EXPECT_NE(rows[49].find("rounded to the nearest sixteenth note"), std::string::npos) << rows[49];
+    EXPECT_NE(rows[49].find("nearest straight, dotted or triplet note"), std::string::npos) << rows[49];
     EXPECT_NE(rows[41].find("[0 Bitmap R, 1 Hold, 2 Follow L, 3 Hold (3)]"), std::string::npos) << rows[41];
     EXPECT_EQ(fields(rows[54])[0], "54");
     // Rows are aligned: every unit column starts at the same place.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/EffectTessivar.h"
+#include "parameters/ParameterEntries.h"
 #include "platform/au/ComponentHost.h"
 #include "platform/au/PropertyDictionary.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -125,7 +126,7 @@ TEST(ComponentConcurrency, RenderingWhileEditorBanksStateAndAutomationWork) {
             std::vector<std::uint8_t> bytes;
             check(unit.request([&](au::ComponentHost& h) { return h.save_state_bytes(bytes); }));
             check(unit.request([&](au::ComponentHost& h) { return h.restore_state_bytes(bytes.data(), bytes.size()); }));
-            for (std::uint32_t id = 0; id < 55; ++id) {
+            for (std::uint32_t id = 0; id < vx::kParameterCount; ++id) {
                 au::ComponentHost::ParameterDescription description;
                 check(unit.request([&](au::ComponentHost& h) { return h.get_parameter_info(id, description); }));
             }

@@ -123,7 +123,7 @@ TEST_F(EditorFixture, PluginValuesReachTheWidgetsWithoutEcho) {
     EXPECT_FLOAT_EQ(editor.looper(1)->loopEnd(), 0.9f);
     EXPECT_FLOAT_EQ(editor.looper(1)->loopIndex(), 0.75f);
     EXPECT_FLOAT_EQ(editor.slider(2)->floatValue(), 1.5f);
-    EXPECT_EQ(editor.valueLabel(2)->text(), "1.50 s");
+    EXPECT_EQ(editor.valueLabel(2)->text(), "1.5 s");
     EXPECT_TRUE(host.writes.empty());
 }
 
@@ -172,7 +172,7 @@ TEST_F(EditorFixture, ControlsStartAtTheDefaultSound) {
     EXPECT_FLOAT_EQ(editor.slider(46)->floatValue(), 1.0f);     // Out
     EXPECT_FLOAT_EQ(editor.slider(42)->floatValue(), 15.0f);    // Filter Order
     EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 50.0f);    // Ratio L
-    EXPECT_EQ(editor.valueLabel(45)->text(), "0.50");           // Mix
+    EXPECT_EQ(editor.valueLabel(45)->text(), "50 %");           // Mix
     EXPECT_FLOAT_EQ(editor.looper(0)->loopStart(), 0.3f);
     EXPECT_TRUE(host.writes.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_EQ(host.writes[0].index, 16);
     EXPECT_NEAR(host.writes[0].value, -45.0f, 1e-3);
-    EXPECT_EQ(editor.valueLabel(16)->text(), "-45.00 dB");
+    EXPECT_EQ(editor.valueLabel(16)->text(), "-45.0 dB");
 }
 
 TEST_F(EditorFixture, MenuActionsBecomeOperationsOfTheMenusChannel) {
@@ -318,16 +318,19 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
     } cases[] = {
         {2, "1.5", true, 1.5f, ""},
         {2, "250 ms", true, 0.25f, ""},
-        {2, "9", true, 4.0f, "outside"},
+        {2, "5", true, 4.0f, "outside"},
+        {2, "7.1 ms", true, 0.0071f, ""},
+        {45, "25%", true, 0.25f, ""},
+        {2, "375", false, std::nullopt, "375 ms"},   // a forgotten unit is not clamped to 4 s
         {16, "-70 dB", true, -60.0f, "outside"},
         {42, "40.4", true, 40.0f, ""},
         // Notes set a delay to their seconds at 120 BPM, the time Sync Delay reads.
         {2, "1/8d", true, 0.375f, ""},
         {3, "1/16t", true, 0.5f / 6.0f, ""},
         {2, "1/4", true, 0.5f, ""},
-        {16, "1/4", false, std::nullopt, "not a value"},
+        {16, "1/4", false, std::nullopt, "unknown unit"},
         {3, "fast", false, std::nullopt, "not a value"},
-        {3, "1 dB", false, std::nullopt, "not a value"},
+        {3, "1 dB", false, std::nullopt, "unknown unit"},
     };
     for (const Case& c : cases) {
         host.writes.clear();
@@ -363,7 +366,7 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
 }
 
 // With Sync Delay on the delays read as the notes they play at the plug-in's tempo,
-// and the entry field starts with the note; off, or without a usable tempo, as seconds.
+// and the entry field takes that text back; off, or without a usable tempo, as times.
 TEST_F(EditorFixture, SyncedDelaysShowTheirNotesAtTheTempo) {
     struct Case {
         float sync;
@@ -374,23 +377,26 @@ TEST_F(EditorFixture, SyncedDelaysShowTheirNotesAtTheTempo) {
         {1.0f, 90.0, 0.375f, "1/8 dotted \u00b7 0.500 s"},
         {1.0f, 140.0, 0.5f, "1/4 \u00b7 0.429 s"},
         {1.0f, 120.0, 0.02f, "1/64 triplet \u00b7 0.021 s"},
-        {1.0f, 0.0, 0.375f, "0.38 s"},
-        {0.0f, 90.0, 0.375f, "0.38 s"},
+        {1.0f, 0.0, 0.375f, "375 ms"},
+        {0.0f, 90.0, 0.375f, "375 ms"},
     };
     for (const Case& c : cases) {
-        editor.tempoChanged(c.tempo);
+        editor.setTempo(c.tempo);
         editor.parameterChanged(vx::kDelayL, c.delay);
         editor.parameterChanged(vx::kSyncDelay, c.sync);
         EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), c.shown);
     }
-    editor.tempoChanged(90.0);
+    editor.setTempo(90.0);
     editor.parameterChanged(vx::kDelayL, 0.375f);
     editor.parameterChanged(vx::kSyncDelay, 1.0f);
     editor.beginEntry(vx::kDelayL);
     ASSERT_NE(editor.entryField(), nullptr);
-    EXPECT_EQ(editor.entryField()->text(), "1/8 dotted");
+    EXPECT_EQ(editor.entryField()->text(), "1/8 dotted \u00b7 0.500 s");
+    const std::optional<float> typedBack = ParameterTable::parse(vx::kDelayL, editor.entryField()->text(), editor.valueContext());
+    ASSERT_TRUE(typedBack);
+    EXPECT_FLOAT_EQ(*typedBack, 0.375f);
     // A new tempo rewrites the text at once.
-    editor.tempoChanged(60.0);
+    editor.setTempo(60.0);
     EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), "1/8 dotted \u00b7 0.750 s");
 }
 
@@ -409,7 +415,7 @@ TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDe
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_FLOAT_EQ(host.writes[0].value, 0.25f);
     EXPECT_EQ(host.requests, (std::vector<std::string>{"begin 3", "end 3"}));
-    EXPECT_EQ(editor.valueLabel(3)->text(), "0.25 s");
+    EXPECT_EQ(editor.valueLabel(3)->text(), "250 ms");
     e.modifierFlags = 0;
     e.type = EventType::LeftMouseDown;
     window.sendEvent(e);
@@ -419,7 +425,7 @@ TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDe
     e.clickCount = 2;
     window.sendEvent(e);
     ASSERT_NE(editor.entryField(), nullptr);
-    EXPECT_EQ(editor.entryField()->text(), "0.25 s");   // the value from before the double click
+    EXPECT_EQ(editor.entryField()->text(), "250 ms");   // the value from before the double click
     EXPECT_FLOAT_EQ(host.writes.back().value, 0.25f);
 }
 
@@ -460,7 +466,7 @@ TEST_F(EditorFixture, HoverShowsNameValueAndUnitAndTheLoopRegionsMeaning) {
     const ui::Rect f = editor.slider(16)->frame();
     send(EventType::MouseMoved, Point{f.minX() + 10, f.minY() + 8});
     ASSERT_FALSE(editor.toolTip()->isHidden());
-    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.00 dB\n" + ParameterTable::note(16));
+    EXPECT_EQ(editor.toolTip()->text(), "Threshold L: 0.0 dB\n" + ParameterTable::note(16));
     EXPECT_FALSE(ParameterTable::note(16).empty());
     send(EventType::MouseMoved, inLooper(1, 100, 100));
     EXPECT_EQ(editor.toolTip()->text(), TessivarEditor::kLoopRegionHelp);
@@ -581,14 +587,14 @@ TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
 }
 
 TEST(ParameterTable, DisplayTextAndClamp) {
-    EXPECT_EQ(ParameterTable::displayText(2, 0.25f), "0.25 s");
-    EXPECT_EQ(ParameterTable::displayText(16, -45.0f), "-45.00 dB");
-    EXPECT_EQ(ParameterTable::displayText(45, 0.5f), "0.50");
-    EXPECT_EQ(ParameterTable::displayText(17, 50.0f), "50.00:1");
+    EXPECT_EQ(ParameterTable::displayText(2, 0.25f), "250 ms");
+    EXPECT_EQ(ParameterTable::displayText(16, -45.0f), "-45.0 dB");
+    EXPECT_EQ(ParameterTable::displayText(45, 0.5f), "50 %");
+    EXPECT_EQ(ParameterTable::displayText(17, 50.0f), "50:1");
     EXPECT_EQ(ParameterTable::displayText(4, 1.0f), "On");
     EXPECT_EQ(ParameterTable::displayText(41, 2.0f), "Follow L");
     EXPECT_EQ(ParameterTable::displayText(42, 15.0f), "15");
-    EXPECT_EQ(ParameterTable::describe(3, 0.5f), "Delay R: 0.50 s");
+    EXPECT_EQ(ParameterTable::describe(3, 0.5f), "Delay R: 500 ms");
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, -0.2f), 0.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(29, 1.7f), 1.0f);
     EXPECT_FLOAT_EQ(ParameterTable::clamp(17, 0.0f), 1.0f);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "parameters/ParameterEntries.h"
 #include "tests/engine/EngineRig.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -13,14 +14,14 @@ using tsv::test::StereoSignal;
 
 TEST(Allocation, ProcessAudioAllocatesNothing) {
     EngineRig rig;
-    rig.set(0, 0.01f);     // pre-delays on
-    rig.set(1, 0.02f);
-    rig.set(4, 1.0f);      // reverse on the left
-    for (int p = 6; p <= 9; ++p) rig.set(p, 0.45f);
-    rig.set(16, -30.0f);   // compressing
-    rig.set(26, 0.8f);
-    rig.set(43, 0.01f);    // bitmap steps every 55 samples, synced to the beat
-    rig.set(50, 1.0f);
+    rig.set(vx::kPreDelayL, 0.01f);     // pre-delays on
+    rig.set(vx::kPreDelayR, 0.02f);
+    rig.set(vx::kReverseL, 1.0f);       // reverse on the left
+    for (int p = vx::kFeedbackLL; p <= vx::kFeedbackRR; ++p) rig.set(p, 0.45f);
+    rig.set(vx::kThresholdL, -30.0f);   // compressing
+    rig.set(vx::kSatL, 0.8f);
+    rig.set(vx::kStepTime, 0.01f);      // bitmap steps every 55 samples, synced to the beat
+    rig.set(vx::kSyncScan, 1.0f);
     StereoSignal in(8192);
     for (std::size_t i = 0; i < in.size(); ++i) {
         in.left[i] = std::sin(0.03f * static_cast<float>(i));
@@ -28,7 +29,7 @@ TEST(Allocation, ProcessAudioAllocatesNothing) {
     }
     StereoSignal out(in.size());
     const int lengths[] = {512, 13, 1, 0, 8, 1000, 2000, 1500, 700};
-    const float idx_before = rig.effect->get_parameter(32);
+    const float idx_before = rig.effect->get_parameter(vx::kLoopIndexL);
 
     tsv::test::AllocationCounter counter;
     std::size_t pos = 0;
@@ -36,10 +37,10 @@ TEST(Allocation, ProcessAudioAllocatesNothing) {
     for (int n : lengths) {
         // What the host shell does between blocks: parameter changes, a new filter
         // order and filter sources, a reset.
-        if (k == 3) rig.set(42, 80.0f);
-        if (k == 5) rig.set(41, 2.0f);
+        if (k == 3) rig.set(vx::kFilterOrder, 80.0f);
+        if (k == 5) rig.set(vx::kFilterSrcR, 2.0f);
         if (k == 6) rig.effect->reset();
-        if (k == 7) rig.set(40, 1.0f);
+        if (k == 7) rig.set(vx::kFilterSrcL, 1.0f);
         ++k;
         const float* inputs[2] = {in.left.data() + pos, in.right.data() + pos};
         float* outputs[2] = {out.left.data() + pos, out.right.data() + pos};

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,34 +232,53 @@ struct Hashes {
     std::string state;
 };
 
-Hashes render(const Scenario& s) {
-    EngineRig rig(s.rate);
+// The scenario's output and final state, rendered in host calls whose lengths cycle
+// through `calls` (the scenario's own block length when empty). The events of the
+// scenario happen at the sample where its own block of that number begins; a host
+// delivers them between calls, so a call also ends there.
+struct Render {
+    StereoSignal out;
+    std::unique_ptr<EngineRig> rig;
+};
+
+Render render_in_calls(const Scenario& s, const std::vector<int>& calls = {}) {
+    Render r{StereoSignal(static_cast<std::size_t>(s.frames)), std::make_unique<EngineRig>(s.rate)};
+    EngineRig& rig = *r.rig;
     for (const Setting& setting : s.settings) rig.set(setting.index, setting.value);
     const StereoSignal in = input_signal(s.frames);
-    StereoSignal out(in.size());
-    int block_number = 0;
-    for (int start = 0; start < s.frames; start += s.block, ++block_number) {
+    std::size_t next_call = 0;
+    for (int start = 0; start < s.frames;) {
+        int end = std::min(s.frames, start + (calls.empty() ? s.block : calls[next_call++ % calls.size()]));
         for (const Event& e : s.events) {
-            if (e.block != block_number) continue;
-            switch (e.kind) {
-                case Event::parameter: rig.set(e.index, e.value); break;
-                case Event::bitmap_operation: rig.effect->do_bitmap_processing(e.value != 0.0f, e.index); break;
-                case Event::bitmap_path: rig.effect->set_bitmap_path(e.path, e.index); break;
-                case Event::reset: rig.effect->reset(); break;
+            const int at = e.block * s.block;
+            if (at == start) {
+                switch (e.kind) {
+                    case Event::parameter: rig.set(e.index, e.value); break;
+                    case Event::bitmap_operation: rig.effect->do_bitmap_processing(e.value != 0.0f, e.index); break;
+                    case Event::bitmap_path: rig.effect->set_bitmap_path(e.path, e.index); break;
+                    case Event::reset: rig.effect->reset(); break;
+                }
+            } else if (at > start && at < end) {
+                end = at;
             }
         }
-        const int n = std::min(s.block, s.frames - start);
         const float* inputs[2] = {in.left.data() + start, in.right.data() + start};
-        float* outputs[2] = {out.left.data() + start, out.right.data() + start};
-        rig.effect->process_audio(inputs, outputs, n, 2);
+        float* outputs[2] = {r.out.left.data() + start, r.out.right.data() + start};
+        rig.effect->process_audio(inputs, outputs, end - start, 2);
+        start = end;
     }
+    return r;
+}
+
+Hashes render(const Scenario& s) {
+    const Render r = render_in_calls(s);
     Fnv64 output;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        output.add(out.left[i]);
-        output.add(out.right[i]);
+    for (std::size_t i = 0; i < r.out.size(); ++i) {
+        output.add(r.out.left[i]);
+        output.add(r.out.right[i]);
     }
     Fnv64 state;
-    add_final_state(state, *rig.effect);
+    add_final_state(state, *r.rig->effect);
     return {output.hex(), state.hex()};
 }
 
@@ -293,6 +313,38 @@ TEST(BitIdentity, EveryScenarioRendersAsRecorded) {
         }
         EXPECT_EQ(got.output, it->second.output) << s.name << ": output differs";
         EXPECT_EQ(got.state, it->second.state) << s.name << ": final state differs";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every scenario, cut into the calls of other hosts, renders what blocks of 512 render:
+// the control blocks, the ramps, the step clock and the anti-denormal offset follow the
+// signal, not the calls. Every sample and the units' final state are bit-identical.
+TEST(BitIdentity, EveryScenarioRendersTheSameInTheCallsOfEveryHost) {
+    const std::vector<std::vector<int>> hosts = {{1}, {3}, {7}, {64}, {100}, {441}, {1023}, {4096}, {500, 12}};
+    for (const Scenario& s : scenarios()) {
+        const Render reference = render_in_calls(s, {512});
+        Fnv64 reference_state;
+        add_final_state(reference_state, *reference.rig->effect);
+        for (const std::vector<int>& calls : hosts) {
+            SCOPED_TRACE(testing::Message() << s.name << ", calls of " << calls[0] << (calls.size() > 1 ? "+12" : ""));
+            const Render r = render_in_calls(s, calls);
+            double worst = 0.0;
+            std::size_t first_difference = r.out.size();
+            for (std::size_t i = 0; i < r.out.size(); ++i) {
+                const double d = std::max(std::fabs(double(r.out.left[i]) - reference.out.left[i]),
+                                          std::fabs(double(r.out.right[i]) - reference.out.right[i]));
+                if (d > 0.0 && first_difference == r.out.size()) first_difference = i;
+                worst = std::max(worst, d);
+            }
+            EXPECT_EQ(worst, 0.0) << "first difference at sample " << first_difference;
+            Fnv64 state;
+            add_final_state(state, *r.rig->effect);
+            EXPECT_EQ(state.hex(), reference_state.hex()) << "final state differs";
+        }
     }
 }
 

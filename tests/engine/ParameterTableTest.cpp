@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/EffectTessivar.h"
+#include "parameters/ParameterEntries.h"
 #include "tests/engine/EngineRig.h"
 
 namespace {
@@ -64,8 +65,8 @@ TEST(ParameterTable, HoldsExactlyTheNamedParametersAndFillers) {
     std::uint32_t bits;
     std::memcpy(&bits, &e.get_parameter_info(10)->min, sizeof bits);
     EXPECT_EQ(bits, 0x322BCC77u);
-    for (int i = 0; i < 55; ++i) EXPECT_NE(e.get_parameter_info(i), nullptr) << i;
-    EXPECT_EQ(e.get_parameter_info(55), nullptr);
+    for (int i = 0; i < vx::kParameterCount; ++i) EXPECT_NE(e.get_parameter_info(i), nullptr) << i;
+    EXPECT_EQ(e.get_parameter_info(vx::kParameterCount), nullptr);
     EXPECT_EQ(e.get_parameter_info(-1), nullptr);
 }
 
@@ -73,7 +74,7 @@ TEST(ParameterTable, InitialValuesAreTheDefaultProgramClamped) {
     EngineRig rig;
     auto& e = *rig.effect;
     const vx::EffectTessivar::Program fresh;
-    for (int i = 0; i < 55; ++i) {
+    for (int i = 0; i < vx::kParameterCount; ++i) {
         const float expected = std::max(e.get_parameter_min(i), float(fresh.values[i]));
         EXPECT_EQ(e.get_parameter(i), expected) << i;
         EXPECT_EQ(e.program(0).values[i], expected) << i;
@@ -104,7 +105,7 @@ TEST(ParameterTable, UnknownIndicesChangeNothingAndReadFallbacks) {
     EngineRig rig;
     auto& e = *rig.effect;
     std::vector<float> before;
-    for (int i = 0; i < 55; ++i) before.push_back(e.get_parameter(i));
+    for (int i = 0; i < vx::kParameterCount; ++i) before.push_back(e.get_parameter(i));
     for (int index : {55, -1, 1000, std::numeric_limits<int>::min()}) {
         e.set_parameter(index, 0.75f);
         e.set_normal_parameter(index, 0.75f);
@@ -116,7 +117,7 @@ TEST(ParameterTable, UnknownIndicesChangeNothingAndReadFallbacks) {
         EXPECT_EQ(e.get_parameter_cc(index), -1);
         EXPECT_FALSE(e.get_parameter_is_automated(index));
     }
-    for (int i = 0; i < 55; ++i) EXPECT_EQ(e.get_parameter(i), before[i]) << i;
+    for (int i = 0; i < vx::kParameterCount; ++i) EXPECT_EQ(e.get_parameter(i), before[i]) << i;
 }
 
 TEST(ParameterTable, BeforeInitTheTableIsEmpty) {

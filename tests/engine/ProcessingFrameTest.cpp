@@ -300,27 +300,46 @@ TEST_F(DelayPath, ResetSilencesTheLoop) {
     expect_only(out.right, {});
 }
 
-TEST(ProcessingFrame, FirstBlockAfterResetFadesIn) {
-    EngineRig rig(kRate);
-    rig.set(kMix, 0.0f);
-    rig.set(kOut, 1.0f);
-    StereoSignal in(4);
-    in.left = {1, 1, 1, 1};
-    in.right = {-1, -1, -1, -1};
-    StereoSignal out = rig.process(in);
-    EXPECT_EQ(out.left, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
-    EXPECT_EQ(out.right, (std::vector<float>{-0.25f, -0.5f, -0.75f, -1.0f}));
+// Mix 0, Out 1, constant input: the output is the running Out, which fades in from 0
+// after a reset over 512 samples at 44100 Hz (the same time at every rate), whatever the
+// length of the host's first call.
+TEST(ProcessingFrame, FadeInAfterResetLastsAFixedTimeAtEveryBlockLength) {
+    struct Case { unsigned long rate; int first_call; int ramp; };
+    const Case cases[] = {{44100, 4, 512}, {44100, 4096, 512}, {44100, 1, 512}, {48000, 100, 557},
+                          {96000, 3, 1115}, {8192, 4096, 95}};
+    for (const Case& c : cases) {
+        EngineRig rig(c.rate);
+        rig.set(kMix, 0.0f);
+        rig.set(kOut, 1.0f);
+        StereoSignal in(3000);
+        std::fill(in.left.begin(), in.left.end(), 1.0f);
+        std::fill(in.right.begin(), in.right.end(), -1.0f);
+        StereoSignal out = rig.process(in, c.first_call);
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, first call " << c.first_call);
+        // Rising by 1 / ramp per sample, exactly 1 from the ramp's last sample on.
+        for (int i = 0; i + 1 < c.ramp; ++i) {
+            ASSERT_NEAR(out.left[i], (i + 1.0f) / c.ramp, 1e-5f) << i;
+            ASSERT_LT(out.left[i], 1.0f) << i;
+            ASSERT_EQ(out.right[i], -out.left[i]) << i;
+        }
+        EXPECT_NEAR(out.left[c.ramp - 1], 1.0f, 1e-5f);
+        for (int i = c.ramp; i < 3000; ++i) ASSERT_EQ(out.left[i], 1.0f) << i;
 
-    rig.effect->reset();
-    out = rig.process(in);
-    EXPECT_EQ(out.left, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+        // After a reset it fades in again, the same way.
+        rig.effect->reset();
+        const StereoSignal again = rig.process(in, 512);
+        for (int i = 0; i < 3000; ++i) ASSERT_EQ(again.left[i], out.left[i]) << i;
+    }
 }
 
-TEST(ProcessingFrame, BlockIsCutIntoControlBlocksOfEight) {
+TEST(ProcessingFrame, SignalIsCutIntoControlBlocksOfEight) {
     // Step Time 0 gives the clock its smallest increment; every control block adds
-    // 8 * increment * 8 to the phase, also for a shorter last one.
-    struct Case { int frames; int control_blocks; };
-    const Case cases[] = {{0, 0}, {1, 1}, {7, 1}, {8, 1}, {9, 2}, {13, 2}, {16, 2}, {17, 3}, {512, 64}};
+    // 8 * increment * 8 to the phase as it begins, with its first sample. A control
+    // block that a call cuts short continues in the next call.
+    struct Case { int calls; int frames; int control_blocks; };
+    const Case cases[] = {{1, 0, 0},  {1, 1, 1},  {1, 7, 1},  {1, 8, 1},  {1, 9, 2},   {1, 13, 2},
+                          {1, 16, 2}, {1, 17, 3}, {1, 512, 64}, {8, 1, 1}, {9, 1, 2},  {3, 3, 2},
+                          {5, 13, 9}, {64, 8, 64}, {2, 0, 0}};
     const float per_block = 8.0f * static_cast<float>(1e-7) * 8.0f;
     for (const Case& c : cases) {
         EngineRig rig(kRate);
@@ -328,10 +347,10 @@ TEST(ProcessingFrame, BlockIsCutIntoControlBlocksOfEight) {
         const float* inputs[2] = {in.left.data(), in.right.data()};
         StereoSignal out(in.size());
         float* outputs[2] = {out.left.data(), out.right.data()};
-        rig.effect->process_audio(inputs, outputs, c.frames, 2);
+        for (int k = 0; k < c.calls; ++k) rig.effect->process_audio(inputs, outputs, c.frames, 2);
         float expected = 0.0f;
         for (int k = 0; k < c.control_blocks; ++k) expected += per_block;
-        EXPECT_EQ(rig.effect->get_step_phase(), expected) << c.frames << " frames";
+        EXPECT_EQ(rig.effect->get_step_phase(), expected) << c.calls << " calls of " << c.frames << " frames";
     }
 }
 
@@ -367,10 +386,11 @@ TEST(ProcessingFrame, HostBlockLengthDoesNotChangeTheSignal) {
         cut->effect->process_audio(inputs, outputs, n, 2);
         pos += static_cast<std::size_t>(n);
     }
-    // Only the anti-denormal offset, restarted with every host block, may differ.
+    // Control blocks, ramps and the anti-denormal offset follow the signal: every bit
+    // is the same.
     for (std::size_t i = 0; i < in.size(); ++i) {
-        ASSERT_NEAR(out.left[i], reference.left[i], 1e-6f) << i;
-        ASSERT_NEAR(out.right[i], reference.right[i], 1e-6f) << i;
+        ASSERT_EQ(out.left[i], reference.left[i]) << i;
+        ASSERT_EQ(out.right[i], reference.right[i]) << i;
     }
 }
 
@@ -389,11 +409,18 @@ TEST(ProcessingFrame, EmptyBlockAppliesThePrologueOnly) {
     EXPECT_EQ(sentinel_r[0], 43.0f);
     EXPECT_EQ(rig.effect->get_step_phase(), 0.0f);
 
-    // No ramp moved: the first real block still fades in from 0.
+    // No ramp moved: the first real block still fades in from 0, as a fresh effect's.
     StereoSignal in(4);
     in.left = {1, 1, 1, 1};
     rig.set(kMix, 0.0f);
-    EXPECT_EQ(rig.process(in).left, (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EngineRig fresh(kRate);
+    fresh.set(kMix, 0.0f);
+    fresh.set(kOut, 1.0f);
+    fresh.set(kDelayL, seconds(1000));
+    const std::vector<float> faded = fresh.process(in).left;
+    EXPECT_GT(faded[0], 0.0f);
+    EXPECT_LT(faded[3], 0.1f);
+    EXPECT_EQ(rig.process(in).left, faded);
 
     // A reverse switch given with an empty block starts the cycle there; the next block
     // plays on from it.

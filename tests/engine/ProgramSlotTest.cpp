@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bitmap/CPngBitmapHelper.h"
+#include "parameters/ParameterEntries.h"
 #include "tests/engine/DefaultImages.h"
 #include "tests/engine/EngineRig.h"
 
@@ -38,7 +39,7 @@ TEST(ProgramSlot, StartsAsTheDefaultProgram) {
     EXPECT_EQ(p.values[26], 0.0f);
     EXPECT_EQ(p.values[42], 15.0f);
     EXPECT_EQ(p.values[52], 0.2f);
-    for (int i = 0; i < 55; ++i) EXPECT_EQ(p.cc_numbers[i], -1) << i;
+    for (int i = 0; i < vx::kParameterCount; ++i) EXPECT_EQ(p.cc_numbers[i], -1) << i;
     EXPECT_EQ(p.get_b64BitmapString(true), "#0");
     EXPECT_EQ(p.get_b64BitmapString(false), "#0");
 

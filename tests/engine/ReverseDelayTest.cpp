@@ -77,13 +77,19 @@ TEST(ReverseDelay, SweepComesBackReversedAfterTheDelayWithinItsBandAtEveryBlockL
 
     // The reversed echo stays inside the sweep's band: above 7 kHz less than -60 dB of it.
     const Spectrum spectrum(reference, kDelay - 100, 32768, kRate);
-    const double outside = spectrum.energy(7000.0, kRate) / spectrum.total();
-    EXPECT_LT(10.0 * std::log10(outside), -60.0);
+    EXPECT_LT(10.0 * std::log10(spectrum.energy(7000.0, kRate) / spectrum.total()), -60.0);
+    // Below the band, the ideal reversed sweep (the input mirrored at the same place)
+    // is the measure: the reversed echo adds less than -60 dB of it below 100 Hz.
+    std::vector<float> ideal(reference.size(), 0.0f);
+    for (int i = kDelay; i <= mirror; ++i) ideal[i] = in[mirror - i];
+    const Spectrum mirrored(ideal, kDelay - 100, 32768, kRate);
+    EXPECT_LT(spectrum.energy(0.0, 100.0) - mirrored.energy(0.0, 100.0), 1e-6 * spectrum.total());
 
+    // The segments follow the signal, not the host's calls: every bit is the same.
     for (int block : {1, 64, 4096}) {
         const std::vector<float> out = render_reversed_sweep(block);
         for (std::size_t i = 0; i < out.size(); ++i) {
-            ASSERT_NEAR(out[i], reference[i], 1e-6f) << "block " << block << ", sample " << i;
+            ASSERT_EQ(out[i], reference[i]) << "block " << block << ", sample " << i;
         }
     }
 }

@@ -110,8 +110,15 @@ TEST(Timing, StepClockTicksEverySixtyNineControlBlocksAtATenthOfASecond) {
     rig.silence(8, 8);
     EXPECT_EQ(rig.effect->get_step_counter(), 1);
     EXPECT_EQ(rig.effect->get_step_phase(), 0.0f);   // overshoot is dropped
-    // The nominal control-block length counts, also for short host blocks: 552 samples per step.
-    rig.silence(69 * 13, 13);
+    // Control blocks follow the signal, not the host's calls: host blocks of 13 step
+    // every 552 samples too (steps at control blocks 68, 137, 206: samples 544, 1096, 1648).
+    rig.silence(1096 - 552, 13);
+    EXPECT_EQ(rig.effect->get_step_counter(), 1);
+    rig.silence(1, 13);
+    EXPECT_EQ(rig.effect->get_step_counter(), 2);
+    rig.silence(1648 - 1097, 1);
+    EXPECT_EQ(rig.effect->get_step_counter(), 2);
+    rig.silence(1, 3);
     EXPECT_EQ(rig.effect->get_step_counter(), 3);
     rig.effect->reset();
     EXPECT_EQ(rig.effect->get_step_counter(), 0);
@@ -119,6 +126,25 @@ TEST(Timing, StepClockTicksEverySixtyNineControlBlocksAtATenthOfASecond) {
     EXPECT_EQ(rig.effect->get_step_increment(), 0.0f);
     rig.silence(552, 512);
     EXPECT_EQ(rig.effect->get_step_counter(), 1);
+}
+
+// Sync Scan at 120 beats per minute with Step Time 0.5 s: one beat per Step Time, eight
+// steps per beat (each rounded up to whole control blocks: 345 of them, 2760 samples).
+// Hosts of 441-frame blocks step at the same samples as hosts of 512.
+TEST(Timing, SyncScanStaysOnTheBeatAtEveryBlockLength) {
+    const auto steps_in_a_minute = [](int block) {
+        EngineRig rig;
+        rig.set(kSyncScan, 1.0f);
+        rig.set(kStepTime, 0.5f);
+        // No bitmap source: no scan wraps to restart the counter.
+        rig.set(kFilterSrcL, 1.0f);
+        rig.set(kFilterSrcR, 1.0f);
+        rig.silence(60 * 44100, block);
+        return rig.effect->get_step_counter();
+    };
+    const long reference = steps_in_a_minute(512);
+    EXPECT_EQ(reference, 60 * 44100 / 2760);   // 958: eight per beat, two beats a second
+    for (int block : {441, 7, 100, 1023}) EXPECT_EQ(steps_in_a_minute(block), reference) << block;
 }
 
 TEST(Timing, StepTimeZeroTakesAbout28Seconds) {

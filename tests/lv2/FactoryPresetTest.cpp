@@ -16,6 +16,7 @@
 #include <lv2/atom/util.h>
 
 #include "factory/FactoryPrograms.h"
+#include "parameters/ParameterEntries.h"
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
 
@@ -142,8 +143,8 @@ bool write_reported_values(LilvTestHost& host) {
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         if (it->property != "urn:vellacor:tessivar#parameterValues") continue;
         const std::size_t header = 8;  // the vector body: child size and type
-        if (it->value.size() != header + 55 * sizeof(float)) return false;
-        for (std::uint32_t i = 0; i < 55; ++i) std::memcpy(&host.control(i), it->value.data() + header + 4 * i, 4);
+        if (it->value.size() != header + vx::kParameterCount * sizeof(float)) return false;
+        for (std::uint32_t i = 0; i < vx::kParameterCount; ++i) std::memcpy(&host.control(i), it->value.data() + header + 4 * i, 4);
         return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "parameters/ParameterEntries.h"
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
 
@@ -46,7 +47,7 @@ const std::vector<std::pair<const char*, float>> kProgram = {{"delay_l", 0.125f}
 const std::vector<std::pair<const char*, float>> kPorts = {{"delay_r", 0.2f}, {"feedback_ll", 0.3f}, {"out", 0.9f}};
 
 void set_ports(LilvTestHost& host, const std::vector<std::pair<const char*, float>>& values) {
-    for (std::uint32_t i = 0; i < 55; ++i) host.control(i) = host.default_of(i);
+    for (std::uint32_t i = 0; i < vx::kParameterCount; ++i) host.control(i) = host.default_of(i);
     for (const auto& [symbol, value] : values) host.set_control(symbol, value);
 }
 

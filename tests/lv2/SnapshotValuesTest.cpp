@@ -14,6 +14,7 @@
 
 #include <lv2/atom/atom.h>
 
+#include "parameters/ParameterEntries.h"
 #include "tests/lv2/BankProbe.h"
 #include "tests/lv2/LilvTestHost.h"
 #include "tests/lv2/TestFiles.h"
@@ -23,7 +24,6 @@ namespace {
 
 const std::string kTsv = "urn:vellacor:tessivar#";
 constexpr double kRate = 48000.0;
-constexpr std::uint32_t kDelayL = 2;
 
 std::vector<std::vector<float>> value_replies(const LilvTestHost& host) {
     std::vector<std::vector<float>> replies;
@@ -74,7 +74,7 @@ TEST(Lv2SnapshotValues, AProgramSwitchDuringPlaybackAnswersAndPlaysTheSlot) {
         ASSERT_TRUE(run_until_values(host)) << "no answer to program " << slot;
         const std::vector<float> values = value_replies(host).front();
         ASSERT_EQ(values.size(), 55u);
-        EXPECT_FLOAT_EQ(values[kDelayL], delay) << "program " << slot;
+        EXPECT_FLOAT_EQ(values[vx::kDelayL], delay) << "program " << slot;
         for (std::uint32_t i = 0; i < values.size(); ++i) host.control(i) = values[i];
         EXPECT_EQ(echo_onset(host), static_cast<std::size_t>(kRate * delay)) << "program " << slot;
     }
@@ -97,7 +97,7 @@ TEST(Lv2SnapshotValues, TheFirstGetAnswersWithTheRunningValues) {
             const auto replies = value_replies(host);
             for (const auto& values : replies) {
                 ASSERT_EQ(values.size(), 55u);
-                EXPECT_FLOAT_EQ(values[kDelayL], delay) << (threaded ? "worker thread" : "in-line worker");
+                EXPECT_FLOAT_EQ(values[vx::kDelayL], delay) << (threaded ? "worker thread" : "in-line worker");
             }
         }
     }

@@ -15,7 +15,11 @@ std::vector<unsigned char> encoded(JobKind kind, const std::string& text) {
     JobHeader h;
     h.kind = kind;
     h.channel = 1;
-    h.code = 54;
+    h.slot = 11;
+    h.preset = 12;
+    h.operation = 54;
+    h.bitmaps = kBitmapR;
+    h.notices = 5;
     h.id = 7;
     EXPECT_EQ(WorkerJob::encode(h, text, bytes.data(), bytes.size()), bytes.size());
     return bytes;
@@ -27,7 +31,11 @@ TEST(WorkerJob, RequestSurvivesTheRing) {
     ASSERT_TRUE(WorkerJob::decode(bytes.data(), bytes.size(), view));
     EXPECT_EQ(view.header.kind, JobKind::LoadBitmap);
     EXPECT_EQ(view.header.channel, 1);
-    EXPECT_EQ(view.header.code, 54);
+    EXPECT_EQ(view.header.slot, 11);
+    EXPECT_EQ(view.header.preset, 12);
+    EXPECT_EQ(view.header.operation, 54);
+    EXPECT_EQ(view.header.bitmaps, kBitmapR);
+    EXPECT_EQ(view.header.notices, 5u);
     EXPECT_EQ(view.header.id, 7u);
     EXPECT_EQ(view.text, "/home/user/a b.png");
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "parameters/ParameterEntries.h"
 #include "platform/au/ComponentInstanceRecord.h"
 #include "platform/au/RefString.h"
 #include "tests/plugin/ComponentTestHost.h"
@@ -66,12 +67,12 @@ TEST_F(ComponentTest, AnswersVersionChannelsLatencyAndNoTail) {
 
 TEST_F(ComponentTest, PublishesTheDefaultProgramsValues) {
     ASSERT_EQ(host->parameter_count(), 55u);
-    for (std::uint32_t i = 0; i < 55; ++i) EXPECT_EQ(parameter(i), engine().get_parameter(int(i))) << "parameter " << i;
+    for (std::uint32_t i = 0; i < vx::kParameterCount; ++i) EXPECT_EQ(parameter(i), engine().get_parameter(int(i))) << "parameter " << i;
     EXPECT_EQ(parameter(2), 0.25f);
     EXPECT_EQ(parameter(42), 15.0f);
     EXPECT_EQ(parameter(26), engine().get_parameter_min(26)) << "Sat L starts clamped to its minimum";
     float v = 0.0f;
-    EXPECT_EQ(host->get_parameter(55, v), kAudioUnitErr_InvalidParameter);
+    EXPECT_EQ(host->get_parameter(vx::kParameterCount, v), kAudioUnitErr_InvalidParameter);
 }
 
 TEST_F(ComponentTest, DescribesParameterZero) {
@@ -94,7 +95,7 @@ TEST_F(ComponentTest, DescribesParameterZero) {
 }
 
 TEST_F(ComponentTest, DescribesEveryParameterByItsEngineName) {
-    for (std::uint32_t id = 0; id < 55; ++id) {
+    for (std::uint32_t id = 0; id < vx::kParameterCount; ++id) {
         ComponentHost::ParameterDescription d;
         ASSERT_EQ(host->get_parameter_info(id, d), noErr);
         char name[64] = {};

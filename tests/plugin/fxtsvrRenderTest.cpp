@@ -85,6 +85,47 @@ TEST_F(RenderTest, InterleavedStreamsUseTheScaledCopy) {
         for (int f = 0; f < 64; ++f) ASSERT_FLOAT_EQ(out[c][f], 0.5f * in[c][f]);
 }
 
+// ---- parameters pushed into the engine --------------------------------------------------------
+
+// After every render the engine holds the host's value, however the engine's own copy moved
+// in between, also when the host's value itself stayed the same.
+struct PushCase {
+    const char* name;
+    float hostValue;
+    void (*disturb)(vx::EffectTessivar&);
+    float expected;
+};
+
+class PushTest : public ComponentTestHost, public ::testing::WithParamInterface<PushCase> {};
+
+TEST_P(PushTest, TheHostsValueWinsAtEveryRender) {
+    const PushCase& c = GetParam();
+    ASSERT_EQ(host->set_parameter(kMix, c.hostValue), noErr);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(render(64), noErr);
+    ASSERT_EQ(engine().get_parameter(int(kMix)), c.expected);
+    c.disturb(engine());
+    ASSERT_EQ(render(64), noErr);
+    EXPECT_EQ(engine().get_parameter(int(kMix)), c.expected);
+    const int program = engine().get_current_program();
+    EXPECT_EQ(float(engine().program(program).values[kMix]), c.expected) << "the current program's slot follows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disturbances, PushTest,
+    ::testing::Values(
+        PushCase{"EditorWritesTheEngine", 0.3f, [](vx::EffectTessivar& e) { e.set_parameter(int(kMix), 0.7f); }, 0.3f},
+        PushCase{"SlotWrittenDirectly", 0.3f, [](vx::EffectTessivar& e) { e.program(e.get_current_program()).values[kMix] = 0.9f; },
+                 0.3f},
+        PushCase{"AnotherProgram", 0.3f,
+                 [](vx::EffectTessivar& e) {
+                     e.program(3).values[kMix] = 0.6f;
+                     e.set_program(3);
+                 },
+                 0.3f},
+        PushCase{"ClampedHostValue", 5.0f, [](vx::EffectTessivar& e) { e.set_parameter(int(kMix), 0.2f); }, 1.0f},
+        PushCase{"NothingMoved", 0.3f, [](vx::EffectTessivar&) {}, 0.3f}),
+    [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
+
 // ---- the time record ------------------------------------------------------------------------
 
 struct TimeCase {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "parameters/ParameterEntries.h"
 #include "platform/au/PropertyListCodec.h"
 #include "tests/plugin/ComponentTestHost.h"
 
@@ -19,8 +20,8 @@ class StateTest : public ComponentTestHost {
 protected:
     // A distinct in-range value for every parameter.
     std::vector<float> distinct_values() {
-        std::vector<float> v(55);
-        for (int i = 0; i < 55; ++i) {
+        std::vector<float> v(vx::kParameterCount);
+        for (int i = 0; i < vx::kParameterCount; ++i) {
             const float lo = engine().get_parameter_min(i), hi = engine().get_parameter_max(i);
             v[i] = lo + (hi - lo) * float((i * 7) % 11 + 1) / 13.0f;
         }
@@ -32,8 +33,8 @@ protected:
     }
 
     std::vector<float> host_values() {
-        std::vector<float> v(55);
-        for (std::uint32_t i = 0; i < 55; ++i) v[i] = parameter(i);
+        std::vector<float> v(vx::kParameterCount);
+        for (std::uint32_t i = 0; i < vx::kParameterCount; ++i) v[i] = parameter(i);
         return v;
     }
 
@@ -58,7 +59,7 @@ TEST_F(StateTest, SavesAndRestoresBothBitmapsAndEveryValue) {
     // Change everything, then restore.
     ASSERT_EQ(bitmap_operation(0, 54), noErr);
     ASSERT_EQ(bitmap_operation(1, 102), noErr);
-    for (std::uint32_t i = 0; i < 55; ++i) ASSERT_EQ(host->set_parameter(i, engine().get_parameter_min(int(i))), noErr);
+    for (std::uint32_t i = 0; i < vx::kParameterCount; ++i) ASSERT_EQ(host->set_parameter(i, engine().get_parameter_min(int(i))), noErr);
     ASSERT_EQ(host->restore_state(state), noErr);
 
     EXPECT_EQ(bitmap(0), left->text());
@@ -66,7 +67,7 @@ TEST_F(StateTest, SavesAndRestoresBothBitmapsAndEveryValue) {
     EXPECT_EQ(slot_text(0), left->text());
     EXPECT_EQ(host_values(), values);
     ASSERT_EQ(render(64), noErr);
-    for (int i = 0; i < 55; ++i) {
+    for (int i = 0; i < vx::kParameterCount; ++i) {
         if (i == int(kLoopIndexL) || i == int(kLoopIndexR)) continue;  // the scan may have moved them
         EXPECT_EQ(engine().get_parameter(i), values[i]) << "parameter " << i;
     }
@@ -86,7 +87,7 @@ TEST_F(StateTest, RoundTripsThroughTheByteForm) {
     ASSERT_NE(other.engine().get_bitmap64(1), right);
     ASSERT_EQ(other.host->restore_state_bytes(bytes.data(), bytes.size()), noErr);
     EXPECT_EQ(other.engine().get_bitmap64(1), right);
-    for (std::uint32_t i = 0; i < 55; ++i) EXPECT_EQ(other.parameter(i), values[i]) << "parameter " << i;
+    for (std::uint32_t i = 0; i < vx::kParameterCount; ++i) EXPECT_EQ(other.parameter(i), values[i]) << "parameter " << i;
 }
 
 TEST_F(StateTest, AStateWithoutBitmapsRestoresParametersOnly) {
@@ -95,7 +96,7 @@ TEST_F(StateTest, AStateWithoutBitmapsRestoresParametersOnly) {
     ASSERT_EQ(host->save_state(state), noErr);
     state.erase("Bitmap64L");
     state.erase("Bitmap64R");
-    set_all(std::vector<float>(55, 0.0f));
+    set_all(std::vector<float>(vx::kParameterCount, 0.0f));
     ASSERT_EQ(bitmap_operation(0, 54), noErr);
     const std::string left = bitmap(0);
     ASSERT_EQ(host->restore_state(state), noErr);
@@ -141,15 +142,15 @@ TEST_F(StateTest, APlatformFailureKeepsTheParametersButNotTheBitmaps) {
     ASSERT_EQ(host->save_state(state), noErr);
     const std::string saved = state.find("Bitmap64L")->text();
     state.erase("version");
-    set_all(std::vector<float>(55, 0.0f));
+    set_all(std::vector<float>(vx::kParameterCount, 0.0f));
     ASSERT_EQ(bitmap_operation(0, 54), noErr);
     EXPECT_EQ(host->restore_state(state), kAudioUnitErr_InvalidPropertyValue);
     EXPECT_EQ(bitmap(0), saved) << "the bitmaps come first";
-    EXPECT_EQ(host_values(), std::vector<float>(55, 0.0f));
+    EXPECT_EQ(host_values(), std::vector<float>(vx::kParameterCount, 0.0f));
 
     const std::uint8_t garbage[] = {'T', 'S', 'V', 'P', 1, 'D', 9};
     EXPECT_EQ(host->restore_state_bytes(garbage, sizeof garbage), kAudioUnitErr_InvalidPropertyValue);
-    EXPECT_EQ(host_values(), std::vector<float>(55, 0.0f));
+    EXPECT_EQ(host_values(), std::vector<float>(vx::kParameterCount, 0.0f));
 }
 
 TEST_F(StateTest, AnImageThatCannotBeEncodedSavesAnEmptyText) {

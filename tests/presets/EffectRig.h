@@ -7,6 +7,7 @@
 
 #include "bitmap/CPngBitmapHelper.h"
 #include "engine/EffectTessivar.h"
+#include "parameters/ParameterEntries.h"
 #include "platform/bundle/BundleRegistry.h"
 
 namespace tsv::test {
@@ -35,7 +36,7 @@ inline std::string bitmap_text(int default_number, std::uint32_t noise_seed = 0)
 
 struct SlotState {
     std::string name;
-    std::array<float, 55> values;
+    std::array<float, vx::kParameterCount> values;
     std::string left;
     std::string right;
 
@@ -44,7 +45,7 @@ struct SlotState {
 
 struct EffectState {
     std::array<SlotState, 16> slots;
-    std::array<float, 55> live;
+    std::array<float, vx::kParameterCount> live;
 
     bool operator==(const EffectState&) const = default;
 };
@@ -59,7 +60,7 @@ inline SlotState slot_state(vx::EffectTessivar& effect, int index) {
 inline EffectState effect_state(vx::EffectTessivar& effect) {
     EffectState state;
     for (int i = 0; i < 16; ++i) state.slots[i] = slot_state(effect, i);
-    for (int p = 0; p < 55; ++p) state.live[p] = effect.get_parameter(p);
+    for (int p = 0; p < vx::kParameterCount; ++p) state.live[p] = effect.get_parameter(p);
     return state;
 }
 

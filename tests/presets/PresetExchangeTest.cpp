@@ -6,6 +6,7 @@
 #include "EffectRig.h"
 #include "TempFolder.h"
 #include "TimeText.h"
+#include "parameters/ParameterEntries.h"
 #include "presets/PresetException.h"
 #include "presets/PresetExchange.h"
 #include "presets/PresetManager.h"
@@ -133,7 +134,7 @@ TEST(PresetExchange, ImportRestoresWhatWasExportedAndAppliesSlotZero) {
         }
         EXPECT_EQ(got.left, expected.left);
         EXPECT_EQ(got.right, expected.right);
-        for (int p = 0; p < 55; ++p) {
+        for (int p = 0; p < vx::kParameterCount; ++p) {
             // The fillers share one entry: all six come back with the value of the last of them.
             bool filler = std::find(std::begin(fillers), std::end(fillers), p) != std::end(fillers);
             float want = expected.values[filler ? 48 : p];
@@ -142,7 +143,7 @@ TEST(PresetExchange, ImportRestoresWhatWasExportedAndAppliesSlotZero) {
         }
     }
     // The engine runs slot 0.
-    for (int p = 0; p < 55; ++p) EXPECT_EQ(target->get_parameter(p), target->program(0).values[p]) << p;
+    for (int p = 0; p < vx::kParameterCount; ++p) EXPECT_EQ(target->get_parameter(p), target->program(0).values[p]) << p;
     EXPECT_EQ(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
 }
 
@@ -155,12 +156,12 @@ TEST(PresetExchange, AnImportOfTheSlotsInstallsSlotZerosBitmapsButNotItsValues) 
     const std::string text = exported(*source);
 
     auto target = make_effect();
-    float playing[55];
-    for (int p = 0; p < 55; ++p) playing[p] = target->get_parameter(p);
+    float playing[vx::kParameterCount];
+    for (int p = 0; p < vx::kParameterCount; ++p) playing[p] = target->get_parameter(p);
     ASSERT_NE(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
     vx::PresetExchange(*target).import_slots_from_text(text);
 
-    for (int p = 0; p < 55; ++p) EXPECT_EQ(target->get_parameter(p), playing[p]) << p;
+    for (int p = 0; p < vx::kParameterCount; ++p) EXPECT_EQ(target->get_parameter(p), playing[p]) << p;
     EXPECT_EQ(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
     EXPECT_EQ(target->program(0).values[delay_l], source->program(0).values[delay_l]);
     EXPECT_EQ(slot_state(*target, 5).name, "Slot 5");

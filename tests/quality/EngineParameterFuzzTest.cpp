@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/EffectTessivar.h"
+#include "parameters/ParameterEntries.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "tests/quality/OutputMonitor.h"
 #include "tests/quality/ParameterScrambler.h"
@@ -24,7 +25,6 @@ namespace {
 using tsv::test::OutputMonitor;
 using tsv::test::ParameterScrambler;
 
-constexpr int kStepTime = 43;
 constexpr int kBlockSizes[] = {1, 7, 64, 512, 4096};
 constexpr int kMaxBlock = 4096;
 
@@ -50,7 +50,7 @@ float distance_from_fresh_engine(vx::EffectTessivar& effect, unsigned long rate,
     effect.set_bitmap_path("#0", 1);
     for (vx::EffectTessivar* e : {&effect, fresh.get()}) {
         for (int p = 0; p < vx::EffectTessivar::parameter_count; ++p) e->set_parameter(p, fresh->get_parameter(p));
-        e->set_parameter(kStepTime, 4.0f / static_cast<float>(rate));
+        e->set_parameter(vx::kStepTime, 4.0f / static_cast<float>(rate));
         vx::TimeInfo info;
         info.sample_rate = static_cast<double>(rate);
         e->set_time_info(info);
@@ -102,7 +102,7 @@ protected:
 
     void scramble(ParameterScrambler& scrambler) {
         for (int p = 0; p < vx::EffectTessivar::parameter_count; ++p) {
-            const float value = p == kStepTime ? scrambler.draw_step_time(static_cast<double>(rate))
+            const float value = p == vx::kStepTime ? scrambler.draw_step_time(static_cast<double>(rate))
                                                : scrambler.draw(effect->get_parameter_min(p), effect->get_parameter_max(p));
             effect->set_parameter(p, value);
         }
@@ -160,8 +160,10 @@ TEST_P(EngineParameterFuzz, HostileParametersAtEveryBlockKeepTheOutputFiniteAndC
         }
         ASSERT_TRUE(monitor.clean()) << monitor.report();
         // The Step Times drawn make the clock fire at least every ten control blocks,
-        // apart from the hostile ones.
-        EXPECT_GT(stepping_blocks, blocks / 20) << stepping_blocks << " of " << blocks << " blocks stepped";
+        // apart from the hostile ones. Control blocks follow the signal: calls shorter
+        // than one share its chance to step.
+        const int chances = std::min(blocks, (total + 7) / 8);
+        EXPECT_GT(stepping_blocks, chances / 20) << stepping_blocks << " of " << blocks << " blocks stepped";
     }
     EXPECT_EQ(monitor.samples_checked(), 2 * frame);
 }
@@ -192,7 +194,7 @@ TEST_F(EngineLatticeOverflow, TameSettingsAfterAnOverflowingFilterSoundLikeAFres
     effect->set_parameter(42, 80.0f);  // Filter Order
     effect->set_parameter(12, 1.0f);   // Resonance L
     effect->set_parameter(13, 1.0f);   // Resonance R
-    effect->set_parameter(kStepTime, 0.001f);
+    effect->set_parameter(vx::kStepTime, 0.001f);
     ParameterScrambler scrambler(5);
     std::vector<float> in[2] = {std::vector<float>(512), std::vector<float>(512)};
     std::vector<float> out[2] = {std::vector<float>(512), std::vector<float>(512)};

@@ -5,8 +5,11 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "engine/NoteValues.h"
+#include "parameters/NoteValues.h"
+#include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 
 namespace tsv::test {
 namespace {
@@ -71,6 +74,39 @@ TEST(NoteValues, TypedNotes) {
         {"1/", "(none)"},       {"/8", "(none)"},         {"1/8dd", "(none)"},
     };
     for (const Case& c : cases) EXPECT_EQ(named(NoteValues::parse(c.typed)), c.note) << '"' << c.typed << '"';
+}
+
+// The value texts of synced delays: the note and its length at the context's tempo
+// while the context's Sync Delay is on, the time otherwise; a note typed, or the whole
+// shown text, reads as the note's seconds at 120 BPM.
+TEST(NoteValues, SyncedDelayTexts) {
+    std::vector<float> values(vx::kParameterCount, 0.0f);
+    struct Case {
+        float sync;
+        double tempo;
+        float seconds;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {1.0f, 90.0, 0.375f, "1/8 dotted \u00b7 0.500 s"},
+        {1.0f, 140.0, 0.5f, "1/4 \u00b7 0.429 s"},
+        {1.0f, 120.0, 0.1667f, "1/8 triplet \u00b7 0.167 s"},
+        {1.0f, 0.0, 0.375f, "375 ms"},
+        {0.0f, 90.0, 0.375f, "375 ms"},
+    };
+    for (const Case& c : cases) {
+        values[vx::kSyncDelay] = c.sync;
+        const vx::ValueContext context{.sample_rate = 48000.0, .values = values, .tempo = c.tempo};
+        EXPECT_EQ(vx::ValueText::format(vx::kDelayR, c.seconds, context), c.shown);
+        const vx::ValueText::Parsed back = vx::ValueText::parse(vx::kDelayR, c.shown, context);
+        ASSERT_TRUE(back.value) << c.shown << ": " << back.error;
+        // What is read back names the same note (or is the same time).
+        EXPECT_EQ(vx::ValueText::format(vx::kDelayR, *back.value, context), c.shown);
+    }
+    EXPECT_FLOAT_EQ(*vx::ValueText::parse(vx::kDelayL, "1/8d", {}).value, 0.375f);
+    EXPECT_FLOAT_EQ(*vx::ValueText::parse(vx::kDelayL, "1/16T", {}).value, 0.5f / 6.0f);
+    EXPECT_FALSE(vx::ValueText::parse(vx::kPreDelayL, "1/8d", {}).value);   // notes are for the synced delays
+    EXPECT_FALSE(vx::ValueText::parse(vx::kDelayL, "1/7", {}).value);
 }
 
 }  // namespace

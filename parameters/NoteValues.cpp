@@ -1,4 +1,4 @@
-#include "engine/NoteValues.h"
+#include "parameters/NoteValues.h"
 
 #include <array>
 #include <cmath>
