@@ -1,11 +1,15 @@
 # Thin front over CMake. The two everyday commands:
-#   make demo   installs what is missing, builds, installs (the LV2 bundle into ~/.lv2, the
-#               tool into $(PREFIX)), renders the built-in demo to demo.wav
-#   make test   installs what is missing, builds, runs every test
+#   make demo   installs the Debian packages the product needs, builds the plug-ins and the
+#               tool (no tests), installs them (the LV2 bundle into ~/.lv2, the VST3 bundle
+#               into ~/.vst3, the tool into $(PREFIX)/bin), renders the built-in demo to
+#               demo.wav and says where it all is
+#   make test   installs the packages of the tests and their hosts, builds everything and
+#               runs every test stage (scripts/run-tests)
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 LV2_INSTALL_DIR ?= $(HOME)/.lv2
+VST3_INSTALL_DIR ?= $(HOME)/.vst3
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test install clean
@@ -16,16 +20,18 @@ deps:
 	scripts/install-deps
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DLV2_INSTALL_DIR=$(LV2_INSTALL_DIR) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DLV2_INSTALL_DIR=$(LV2_INSTALL_DIR) -DVST3_INSTALL_DIR=$(VST3_INSTALL_DIR) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: install
-	$(BUILD)/cli/tessivar demo demo.wav
+demo:
+	@BUILD=$(BUILD) JOBS=$(JOBS) PREFIX=$(PREFIX) LV2_INSTALL_DIR=$(LV2_INSTALL_DIR) \
+	  VST3_INSTALL_DIR=$(VST3_INSTALL_DIR) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/demo
 
-test: deps
-	BUILD=$(BUILD) scripts/run-tests
+test:
+	scripts/install-deps --tests
+	BUILD=$(BUILD) scripts/run-tests -j $(JOBS)
 
 install: deps build
 	cmake --install $(BUILD)

@@ -23,6 +23,7 @@ public:
     explicit BoundedReader(std::istream& in) : png::reader<std::istream>(in) {
         png_struct* png = get_png_struct();
         png_set_error_fn(png, png_get_error_ptr(png), &png::io_base::raise_error, &keep_warning);
+        png_set_read_fn(png, png_get_io_ptr(png), &read_exactly);
         png_set_user_limits(png, PngCodec::max_side, PngCodec::max_side);
         png_set_chunk_malloc_max(png, PngCodec::max_chunk_bytes);
         png_set_chunk_cache_max(png, PngCodec::max_cached_chunks);
@@ -43,6 +44,15 @@ public:
     bool beyond_limits = false;
 
 private:
+    // png++'s reader says "istream::read() failed" when the data ends early, which is
+    // what a chunk that declares more bytes than follow it (up to 2 GiB) leads to.
+    static void read_exactly(png_struct* png, png_byte* data, std::size_t length) {
+        auto* in = static_cast<std::istream*>(png_get_io_ptr(png));
+        in->read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(length));
+        if (!in->good())
+            png_error(png, "the PNG data ends early: it is cut short, or a chunk says it is longer than what follows it");
+    }
+
     static void keep_warning(png_struct* png, const char* message) {
         auto* reader = static_cast<BoundedReader*>(static_cast<png::io_base*>(png_get_error_ptr(png)));
         if (message && std::strstr(message, "exceeds user limit")) reader->beyond_limits = true;

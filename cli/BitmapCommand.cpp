@@ -20,25 +20,23 @@
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "cli/CommandRegistry.h"
+#include "cli/InstalledBundle.h"
 #include "platform/bundle/BundleRegistry.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The plug-in bundle of the command-line tool: the installed resources next to the
-// program (<prefix>/bin/tessivar and <prefix>/share/tessivar), else the source tree's
-// resources/ for a program run from the build tree, else the configured install folder.
+// The plug-in bundle of the command-line tool: the installed bundle beside the program
+// (cli/InstalledBundle.h), else the source tree's resources/ for a program run from the
+// build tree, else the bundle's configured install folder.
 fs::path tool_resource_folder() {
     std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path installed = program.parent_path().parent_path() / "share" / "tessivar";
-        if (fs::is_directory(installed, ec)) return installed;
-    }
+    const fs::path installed = tsv::cli::InstalledBundle::beside_program();
+    if (!installed.empty() && fs::is_directory(installed, ec)) return installed;
     const fs::path source = TSV_RESOURCE_SOURCE_DIR;
     if (fs::is_directory(source, ec)) return source;
-    return TSV_RESOURCE_INSTALL_DIR;
+    return tsv::cli::InstalledBundle::configured();
 }
 
 const bool resources_registered = [] {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cli/InstalledBundle.h"
 #include "presets/BankFile.h"
 #include "presets/BankXmlReader.h"
 #include "presets/PresetException.h"
@@ -28,14 +29,15 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 std::string FactoryBankFile::path() {
     std::error_code ec;
     std::vector<fs::path> candidates;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) candidates.push_back(program.parent_path().parent_path() / "share" / "tessivar" / "factory.xml");
+    const fs::path installed = InstalledBundle::beside_program();
+    if (!installed.empty()) candidates.push_back(installed / "factory.xml");
     candidates.emplace_back(TSV_FACTORY_BANK_BUILD);
-    candidates.push_back(fs::path(TSV_RESOURCE_INSTALL_DIR) / "factory.xml");
+    candidates.push_back(InstalledBundle::configured() / "factory.xml");
     for (const fs::path& candidate : candidates)
         if (fs::is_regular_file(candidate, ec)) return candidate.string();
     throw std::runtime_error("the factory presets (factory.xml) are not installed; looked in " +
-                             candidates.front().parent_path().string() + " and " + TSV_RESOURCE_INSTALL_DIR);
+                             candidates.front().parent_path().string() + " and " +
+                             InstalledBundle::configured().string());
 }
 
 std::vector<FactoryBankFile::Entry> FactoryBankFile::entries(const std::string& bank_path) {

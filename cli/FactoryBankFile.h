@@ -1,7 +1,7 @@
 #pragma once
-// The factory programs' preset bank as the tool finds it: installed beside the program
-// (<prefix>/share/tessivar/factory.xml), else the one the build tree made, else the one
-// in the configured install folder.
+// The factory programs' preset bank as the tool finds it: in the installed plug-in
+// bundle beside the program (cli/InstalledBundle.h), else the one the build tree made,
+// else in the bundle's configured install folder.
 #include <string>
 #include <vector>
 

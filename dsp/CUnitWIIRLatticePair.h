@@ -201,7 +201,11 @@ inline void CUnitWIIRLatticePair<T, MaxOrder>::tickBoth(T xLeft, T xRight, Float
 template <typename T, long MaxOrder>
 inline FloatPair CUnitWIIRLatticePair<T, MaxOrder>::writeStates(FloatPair y)
 {
-    // Each stage's new states, then the next sample's prediction through that stage.
+    // Each stage's new states, and the next sample's prediction through a stage one
+    // stage later, after the following stage's states: the state pass is the chain that
+    // links sample to sample, so its operations come first in program order and the
+    // prediction, which only reads the new states, fills in behind it. Each chain's
+    // operations and their order are those of the stage-by-stage pass.
     const std::int32_t n = left.order;
     const T* __restrict const kl = left.coefficients;
     const T* __restrict const prevl = left.stateToggle ? left.stateA : left.stateB;
@@ -216,15 +220,32 @@ inline FloatPair CUnitWIIRLatticePair<T, MaxOrder>::writeStates(FloatPair y)
     FloatPair k = FloatPair::load(kl, kr);
     FloatPair b = s.stateFirst(a, y);
     b.store(nextl, nextr);
-    s.predictFirst(b, k);
-    for (std::int32_t j = 1; j < n; ++j) {
-        const FloatPair aPrev = a;
-        const FloatPair kPrev = k;
-        a = FloatPair::load(prevl + j, prevr + j);
-        k = FloatPair::load(kl + j, kr + j);
-        b = s.stateStage(aPrev, a, kPrev);
-        b.store(nextl + j, nextr + j);
+    if (n > 1) {
+        // Stage 1's states, then the prediction through stage 0.
+        const FloatPair a1 = FloatPair::load(prevl + 1, prevr + 1);
+        const FloatPair k1 = FloatPair::load(kl + 1, kr + 1);
+        const FloatPair b0 = b;
+        b = s.stateStage(a, a1, k);
+        b.store(nextl + 1, nextr + 1);
+        s.predictFirst(b0, k);
+        a = a1;
+        // Stage j's states, then the prediction through stage j - 1 (held in b, k).
+        FloatPair kPrev = k;
+        k = k1;
+        for (std::int32_t j = 2; j < n; ++j) {
+            const FloatPair aPrev = a;
+            a = FloatPair::load(prevl + j, prevr + j);
+            const FloatPair kj = FloatPair::load(kl + j, kr + j);
+            const FloatPair bLast = b;
+            b = s.stateStage(aPrev, a, k);
+            b.store(nextl + j, nextr + j);
+            s.predictStage(bLast, k, kPrev);
+            kPrev = k;
+            k = kj;
+        }
         s.predictStage(b, k, kPrev);
+    } else {
+        s.predictFirst(b, k);
     }
     left.endStates();
     right.endStates();

@@ -29,6 +29,12 @@ public:
     double dither = 1e-13;
     std::unique_ptr<float[]> feedback;     // N + 1 entries, -denominator
     std::unique_ptr<float[]> feedforward;  // N + 1 entries, numerator
+
+private:
+    // Only tick writes the ring, at every other cell; the delay line's own writers would
+    // break that (the two-unit pass leaves out the taps that read the unwritten cells).
+    using SmoothDelay<float>::store;
+    using SmoothDelay<float>::tickRead;
 };
 
 template <int N>

@@ -67,6 +67,15 @@ struct Os2DistortStages {
         feedforward = feedforward + b * feedforwardCoefficient;
     }
 
+    // Filter: the first tap with a nonzero state b, on sums that so far hold only
+    // products of +0 with finite coefficients: such sums are +0, and adding +0 to a
+    // product gives what adding those sums gives, also for a product of -0.
+    static void filterTapsAfterZeros(F& feedback, F& feedforward, F b, F feedbackCoefficient, F feedforwardCoefficient)
+    {
+        feedback = b * feedbackCoefficient + F(0.0f);
+        feedforward = b * feedforwardCoefficient + F(0.0f);
+    }
+
     // Filter: closes a call with input x; `state` receives the new state to store and
     // the output is returned.
     static F filterClose(D x, D dither, F feedback, F feedforward, F direct, F& state)

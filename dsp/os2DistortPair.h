@@ -16,6 +16,8 @@
 #include "dsp/FloatPair.h"
 #include "dsp/os2Distort.h"
 
+#include <cmath>
+
 namespace usp {
 
 class os2DistortPair {
@@ -41,21 +43,41 @@ public:
     template <typename Input, typename Output>
     void process(int n, Input&& input, Output&& output)
     {
-        if (left_.threshold < 1.0f || right_.threshold < 1.0f)
-            run<true>(n, input, output);
-        else
-            run<false>(n, input, output);
+        const bool compress = left_.threshold < 1.0f || right_.threshold < 1.0f;
+        if (oddTapsReadZero(*left_.filter) && oddTapsReadZero(*right_.filter)) {
+            if (compress)
+                run<true, true>(n, input, output);
+            else
+                run<false, true>(n, input, output);
+        } else {
+            if (compress)
+                run<true, false>(n, input, output);
+            else
+                run<false, false>(n, input, output);
+        }
     }
 
 private:
-    template <bool Compress, typename Input, typename Output>
+    // Whether the filter's taps at odd distances (1 and 3) add nothing but the sign of
+    // zero: they read cells that are never written (the write position is odd and
+    // moves by two), which hold +0, and their coefficients are finite, so each of their
+    // products is +0 or -0. In the sums 0 + p1 + s2 + p3 + s4 that leaves
+    // (s2 + 0) + s4 with the same bits: 0 + (+-0) is +0, and adding +-0 to the nonzero
+    // or +0 running sum changes nothing.
+    static bool oddTapsReadZero(const Filter<5>& f)
+    {
+        return (f.writeIndex & 1) != 0 && f.mask % 2 == 1 && std::isfinite(f.feedback[1]) &&
+               std::isfinite(f.feedback[3]) && std::isfinite(f.feedforward[1]) && std::isfinite(f.feedforward[3]);
+    }
+
+    template <bool Compress, bool ZeroOddTaps, typename Input, typename Output>
     void run(int n, Input& input, Output& output);
 
     os2Distort& left_;
     os2Distort& right_;
 };
 
-template <bool Compress, typename Input, typename Output>
+template <bool Compress, bool ZeroOddTaps, typename Input, typename Output>
 inline void os2DistortPair::run(int n, Input& input, Output& output)
 {
     using F = FloatPair;
@@ -97,10 +119,17 @@ inline void os2DistortPair::run(int n, Input& input, Output& output)
     const auto tick = [&](F x) __attribute__((always_inline)) {
         F sumFb(0.0f);
         F sumFf(0.0f);
-        Stages::filterTap(sumFb, sumFf, F::load(bufL + ((wL - 1) & maskL), bufR + ((wR - 1) & maskR)), fb[1], ff[1]);
-        Stages::filterTap(sumFb, sumFf, s2, fb[2], ff[2]);
-        Stages::filterTap(sumFb, sumFf, F::load(bufL + ((wL - 3) & maskL), bufR + ((wR - 3) & maskR)), fb[3], ff[3]);
-        Stages::filterTap(sumFb, sumFf, s4, fb[4], ff[4]);
+        if constexpr (ZeroOddTaps) {
+            Stages::filterTapsAfterZeros(sumFb, sumFf, s2, fb[2], ff[2]);
+            Stages::filterTap(sumFb, sumFf, s4, fb[4], ff[4]);
+        } else {
+            Stages::filterTap(sumFb, sumFf, F::load(bufL + ((wL - 1) & maskL), bufR + ((wR - 1) & maskR)), fb[1],
+                              ff[1]);
+            Stages::filterTap(sumFb, sumFf, s2, fb[2], ff[2]);
+            Stages::filterTap(sumFb, sumFf, F::load(bufL + ((wL - 3) & maskL), bufR + ((wR - 3) & maskR)), fb[3],
+                              ff[3]);
+            Stages::filterTap(sumFb, sumFf, s4, fb[4], ff[4]);
+        }
         F state(0.0f);
         const F y = Stages::filterClose(widen(x), dither, sumFb, sumFf, ff[0], state);
         state.store(bufL + wL, bufR + wR);

@@ -24,6 +24,9 @@ float ParameterTable::defaultValue(int index) {
 float ParameterTable::clamp(int index, float value) {
     const vx::ParameterEntry* s = entry(index);
     if (s == nullptr) return value;
+    // Whatever reaches the editor (a hostile message, a broken session) leaves it as a
+    // value a host may store: not-a-number becomes the default.
+    if (std::isnan(value)) return defaultValue(index);
     switch (s->kind) {
     case vx::ParameterKind::Toggle:
     case vx::ParameterKind::Choice:

@@ -22,7 +22,8 @@ public:
     static bool isOffered(int index);
     // The value a reset returns to: the default program's.
     static float defaultValue(int index);
-    // Within the range; whole numbers for toggles, choices and integers.
+    // Within the range; whole numbers for toggles, choices and integers; the default
+    // for not-a-number. Every value the editor writes to a port goes through it.
     static float clamp(int index, float value);
     // The value as shown: "250 ms", "-45.0 dB", "50 %", "On", "Bitmap L", "15".
     static std::string displayText(int index, float value, const vx::ValueContext& context = {});

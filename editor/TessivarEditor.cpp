@@ -585,6 +585,7 @@ void TessivarEditor::controlChanged(ui::Control& c) {
 }
 
 void TessivarEditor::setByUser(int index, float value) {
+    value = ParameterTable::clamp(index, value);
     host_.writeParameter(index, value);
     values_[static_cast<std::size_t>(index)] = value;
     showValue(index, value);
@@ -740,8 +741,9 @@ void TessivarEditor::showMessage(const std::string& text) { message_->setText(te
 void TessivarEditor::parameterValuesImported(const std::vector<float>& values) {
     const int n = std::min<int>(static_cast<int>(values.size()), ParameterTable::kCount);
     for (int i = 0; i < n; ++i) {
-        host_.writeParameter(i, values[static_cast<std::size_t>(i)]);
-        parameterChanged(i, values[static_cast<std::size_t>(i)]);
+        const float value = ParameterTable::clamp(i, values[static_cast<std::size_t>(i)]);
+        host_.writeParameter(i, value);
+        parameterChanged(i, value);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "editor/FilterPanel.h"
 #include "editor/NSAboutPanelController.h"
 #include "editor/TessivarEditor.h"
+#include "lv2/FeatureList.h"
 #include "lv2/PortIndex.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PathPromptView.h"
@@ -32,20 +33,6 @@ using lv2::kPortScanR;
 // How often the UI renews its interest in the filter pictures' messages (the plug-in
 // keeps sending for three seconds after each).
 constexpr double kMonitorRenewal = 1.0;
-
-const void* feature(const LV2_Feature* const* features, const char* uri) {
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, uri) == 0) return (*f)->data;
-    }
-    return nullptr;
-}
-
-bool hasFeature(const LV2_Feature* const* features, const char* uri) {
-    for (const LV2_Feature* const* f = features; f != nullptr && *f != nullptr; ++f) {
-        if (std::strcmp((*f)->URI, uri) == 0) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -71,7 +58,7 @@ double TessivarUi::chooseScale(const float* hostScale, const char* resources) {
 std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV2UI_Write_Function write,
                                                LV2UI_Controller controller, const LV2_Feature* const* features,
                                                std::string& error) {
-    const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+    const auto* map = static_cast<const LV2_URID_Map*>(lv2::feature_data(features, LV2_URID__map));
     if (map == nullptr) {
         error = "the host offers no urid:map";
         return nullptr;
@@ -86,10 +73,10 @@ std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV
         return nullptr;
     }
     std::unique_ptr<TessivarUi> ui(new TessivarUi(bundlePath, write, controller, *map, std::move(connection)));
-    ui->touch_ = static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch));
-    ui->hostResize_ = static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize));
+    ui->touch_ = static_cast<const LV2UI_Touch*>(lv2::feature_data(features, LV2_UI__touch));
+    ui->hostResize_ = static_cast<const LV2UI_Resize*>(lv2::feature_data(features, LV2_UI__resize));
     const float* hostScale = nullptr;
-    if (const auto* options = static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options))) {
+    if (const auto* options = static_cast<const LV2_Options_Option*>(lv2::feature_data(features, LV2_OPTIONS__options))) {
         for (const LV2_Options_Option* o = options; o->key != 0; ++o) {
             if (o->key == ui->urids_.ui_scaleFactor && o->type == ui->urids_.atom_Float && o->size == sizeof(float) &&
                 o->value != nullptr)
@@ -97,8 +84,8 @@ std::unique_ptr<TessivarUi> TessivarUi::create(const std::string& bundlePath, LV
         }
     }
     const double scale = chooseScale(hostScale, XResourceManagerString(ui->connection_->display()));
-    const bool embedded = hasFeature(features, LV2_UI__parent);
-    ui->open(embedded ? reinterpret_cast<unsigned long>(feature(features, LV2_UI__parent)) : 0ul, scale);
+    const bool embedded = lv2::has_feature(features, LV2_UI__parent);
+    ui->open(embedded ? reinterpret_cast<unsigned long>(lv2::feature_data(features, LV2_UI__parent)) : 0ul, scale);
     if (ui->hostResize_)
         ui->hostResize_->ui_resize(ui->hostResize_->handle, ui->window_->pixelWidth(), ui->window_->pixelHeight());
     ui->requestBitmaps();
@@ -356,9 +343,9 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         if (value->size < sizeof(LV2_Atom_Vector_Body)) return;   // not even the vector's header
         if (vec->body.child_type != urids_.atom_Float || vec->body.child_size != sizeof(float)) return;
         const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
-        std::vector<float> values(n);
-        std::memcpy(values.data(), vec + 1, n * sizeof(float));
-        editor_->parameterValuesImported(values);
+        if (n == 0) return;
+        const auto* floats = reinterpret_cast<const float*>(vec + 1);
+        editor_->parameterValuesImported(std::vector<float>(floats, floats + n));
     } else if (key == urids_.tsv_program && value->type == urids_.atom_Int) {
         editor_->programChanged(reinterpret_cast<const LV2_Atom_Int*>(value)->body);
     } else if (key == urids_.tsv_programNames && value->type == urids_.atom_Tuple) {

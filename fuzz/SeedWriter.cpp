@@ -133,6 +133,7 @@ std::map<std::string, std::string> hostile_pngs(const std::string& small) {
         {"ztxt-truncated.png", with_chunk(small, "zTXt", text + std::string(1, '\0') + "\x78\x9c", true)},
         {"iccp-short.png", with_chunk(small, "iCCP", "p" + std::string(2, '\0') + "\x78\x9c\x03\x00", true)},
         {"many-texts.png", crowded},
+        {"cut-inside-idat.png", small.substr(0, small.find("IDAT") + 10)},
     };
 }
 

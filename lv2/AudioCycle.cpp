@@ -76,6 +76,7 @@ void AudioCycle::run(std::uint32_t frames) {
 // Audio thread.
 void AudioCycle::render(std::uint32_t frames) {
     if (!out_l_ || !out_r_) return;
+    bool rendered = true;
     std::uint32_t done = 0;
     while (done < frames) {
         const std::uint32_t chunk = std::min(frames - done, component_.max_block());
@@ -94,11 +95,16 @@ void AudioCycle::render(std::uint32_t frames) {
                 std::isfinite(to_next) ? static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0)) : 0u;
         }
         component_.set_transport(t);
-        component_.render(in_l_ ? in_l_ + done : nullptr, in_r_ ? in_r_ + done : nullptr, out_l_ + done,
-                          out_r_ + done, chunk);
+        rendered = component_.render(in_l_ ? in_l_ + done : nullptr, in_r_ ? in_r_ + done : nullptr, out_l_ + done,
+                                     out_r_ + done, chunk) &&
+                   rendered;
         transport_.advance(chunk);
         done += chunk;
     }
+    // Once for each run of failed cycles, not in every cycle of it.
+    if (!rendered && !render_failure_reported_)
+        report("The effect did not render: the output is silent until it renders again.");
+    render_failure_reported_ = !rendered;
 }
 
 // Audio thread.
@@ -184,9 +190,12 @@ void AudioCycle::report(const char* text) {
 
 // Audio thread.
 void AudioCycle::queue_result(const JobResult& result) {
+    if (!result.text[0]) return;  // nothing to tell
+    // The queue's messages wait for cycles with room; those beyond it are counted and
+    // end in one line (the host's log has every one of them).
     if (result_count_ == kResultQueueLength) {
-        std::memmove(&results_[0], &results_[1], sizeof(JobResult) * (kResultQueueLength - 1));
-        --result_count_;
+        ++results_not_queued_;
+        return;
     }
     results_[result_count_++] = result;
 }
@@ -221,17 +230,28 @@ void AudioCycle::send_restore_notice() {
 void AudioCycle::send_results() {
     if (!notifier_.active()) {
         result_count_ = 0;
+        results_not_queued_ = 0;
         return;
     }
     int sent = 0;
     for (; sent < result_count_; ++sent) {
-        const JobResult& r = results_[sent];
-        if (!notifier_.room_for(std::strlen(r.text) + 1)) break;
-        if (r.text[0]) notifier_.message(r.text);
+        if (!notifier_.message(results_[sent].text)) break;
     }
     if (sent > 0) {
         std::memmove(&results_[0], &results_[sent], sizeof(JobResult) * (result_count_ - sent));
         result_count_ -= sent;
+    }
+    if (result_count_ == 0 && results_not_queued_ > 0) {
+        // "... and 24 more messages (see the host's log)."
+        char line[64] = "... and ";
+        std::size_t at = std::strlen(line);
+        char digits[12];
+        int count = 0;
+        for (std::uint32_t n = results_not_queued_; n > 0 || count == 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+        while (count > 0) line[at++] = digits[--count];
+        const char* tail = results_not_queued_ == 1 ? " more message (see the host's log)." : " more messages (see the host's log).";
+        std::memcpy(line + at, tail, std::strlen(tail) + 1);
+        if (notifier_.message(line)) results_not_queued_ = 0;
     }
     for (int channel = 0; channel < 2; ++channel) {
         if (path_changed_[channel] && notifier_.path(channel, paths_[channel])) path_changed_[channel] = false;

@@ -88,6 +88,8 @@ private:
     LV2_Atom_Sequence* notify_ = nullptr;
 
     TransportState transport_;
+    // Whether the last cycle's render failed, and was reported.
+    bool render_failure_reported_ = false;
     // The filter picture's and the meters' messages (preallocated).
     FilterMonitor monitor_;
     std::uint32_t next_job_id_ = 1;
@@ -95,6 +97,7 @@ private:
     static constexpr int kResultQueueLength = 16;
     JobResult results_[kResultQueueLength];
     int result_count_ = 0;
+    std::uint32_t results_not_queued_ = 0;  // messages that found the queue full
     // Paths of the bitmaps as loaded, for patch:Get and the host's file choosers.
     char paths_[2][kMaxPathLength + 1] = {};
     char pending_paths_[2][kMaxPathLength + 1] = {};

@@ -28,23 +28,6 @@ std::string status_text(au::OSStatus status) {
     return "status " + std::to_string(status);
 }
 
-Outcome failed(std::string message) { return Outcome{false, std::move(message)}; }
-Outcome done(std::string message) { return Outcome{true, std::move(message)}; }
-
-// Runs an engine call, turning what it throws into a failure that starts with what.
-template <typename Call>
-Outcome guarded(const std::string& what, Call call) {
-    try {
-        return call();
-    } catch (const vx::PresetException& e) {
-        return failed(what + ": " + (e.get_detail().empty() ? e.describe() : e.get_detail()));
-    } catch (const std::bad_alloc&) {
-        return failed(what + ": out of memory");
-    } catch (const std::exception& e) {
-        return failed(what + ": " + e.what());
-    }
-}
-
 }  // namespace
 
 ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, std::uint32_t max_block)
@@ -147,8 +130,8 @@ Outcome ComponentBridge::install_bitmap(int channel, const std::string& text, co
 
 Outcome ComponentBridge::bitmap_png(int channel, std::string& bytes) const {
     std::string text;
-    if (!bitmap64(channel, text) || text.empty())
-        return failed(std::string(channel_name(channel)) + " has no image to save");
+    if (const Outcome got = bitmap64(channel, text); !got.ok) return got;
+    if (text.empty()) return failed(std::string(channel_name(channel)) + " has no image to save");
     bytes.clear();
     base64::decode(text, bytes);
     return done({});
@@ -176,13 +159,17 @@ Outcome ComponentBridge::import_text(const std::string& text, const std::string&
     });
 }
 
-bool ComponentBridge::bitmap64(int channel, std::string& text) const {
+Outcome ComponentBridge::bitmap64(int channel, std::string& text) const {
     au::PropertyDictionary state;
-    if (host_.save_state(state) != au::noErr) return false;
+    const au::OSStatus status = host_.save_state(state);
+    if (status != au::noErr)
+        return failed(std::string(channel_name(channel)) + " could not be saved: the component's state failed (" +
+                      status_text(status) + ")");
     const au::PropertyValue* value = state.find(kBitmapKeys[channel == 0 ? 0 : 1]);
-    if (!value || !value->is_text()) return false;
+    if (!value || !value->is_text())
+        return failed(std::string(channel_name(channel)) + " could not be saved: the component gave no text of it");
     text = value->text();
-    return true;
+    return done({});
 }
 
 Outcome ComponentBridge::restore_bitmap64(int channel, const std::string& text) {
@@ -225,8 +212,8 @@ Outcome ComponentBridge::load_bank_text(const std::string& text, float (&values)
 Outcome ComponentBridge::png(int channel, unsigned char* out, std::size_t capacity, std::size_t& size) const {
     std::string text;
     std::string bytes;
-    if (!bitmap64(channel, text) || text.empty())
-        return failed(std::string(channel_name(channel)) + " has no image to show.");
+    if (const Outcome got = bitmap64(channel, text); !got.ok) return got;
+    if (text.empty()) return failed(std::string(channel_name(channel)) + " has no image to show.");
     base64::decode(text, bytes);
     if (bytes.size() > capacity)
         return failed(std::string(channel_name(channel)) + " is too large to show (" + std::to_string(bytes.size()) +
@@ -253,15 +240,12 @@ Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCoun
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to select.");
     slot_values(slot, values);
-    try {
+    // A slot whose bitmap text does not install: its values are applied, the bitmap stays.
+    const Outcome installed = guarded("The bitmap of " + slot_text(slot) + " is not a readable image", [&] {
         effect->install_program_bitmaps(slot);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        // A slot whose bitmap text does not install: its values are applied, the
-        // bitmap stays.
-        return failed("The bitmap of " + slot_text(slot) + " is not a readable image: " + e.what());
-    }
+        return done();
+    });
+    if (!installed.ok) return installed;
     char name[kProgramNameCapacity] = {};
     effect->get_program_name(slot, name, sizeof name);
     return done("Selected " + slot_text(slot) + " (" + name + ")");
@@ -276,7 +260,9 @@ Outcome ComponentBridge::apply_factory_preset(FactoryPresetJob& factory, float (
 Outcome ComponentBridge::rename_program(int slot, const std::string& name) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to rename.");
-    effect->program(slot).set_name(name.c_str());
+    // Cut as a bank or a session cuts it, so that the name survives a reopen unchanged.
+    const std::string kept = name.substr(0, vx::Utf8Text::cut_length(name, vx::PresetExchange::name_length_read));
+    effect->program(slot).set_name(kept.c_str());
     return done({});
 }
 

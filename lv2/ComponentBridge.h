@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lv2/NoticesToSend.h"
+#include "lv2/Outcome.h"
 #include "lv2/PortIndex.h"
 #include "lv2/RenderSide.h"
 #include "platform/au/ComponentHost.h"
@@ -19,12 +20,6 @@ namespace vx { class EffectTessivar; }
 namespace tsv::lv2 {
 
 class FactoryPresetJob;
-
-// What a non-real-time operation did, in words for the user.
-struct Outcome {
-    bool ok = false;
-    std::string message;
-};
 
 class ComponentBridge final : public RenderSide {
 public:
@@ -69,8 +64,9 @@ public:
     // installed and the values given in values (only on success), for the audio thread.
     Outcome import_text(const std::string& text, const std::string& path, float (&values)[kParameterCount]);
 
-    // State thread: the saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R").
-    bool bitmap64(int channel, std::string& text) const;
+    // State thread: the saved state's bitmap text of a channel ("Bitmap64L" / "Bitmap64R");
+    // refused when the component cannot give it (its image does not encode).
+    Outcome bitmap64(int channel, std::string& text) const;
     // State thread: installs a bitmap text through the component's state restore; a text that does
     // not decode leaves the channel's bitmap as it was.
     Outcome restore_bitmap64(int channel, const std::string& text);
@@ -94,7 +90,7 @@ public:
     // Worker: a factory preset that factory has read becomes the live sound: its bitmaps are
     // installed and its values given in values, for the audio thread (FactoryPresetJob).
     Outcome apply_factory_preset(FactoryPresetJob& factory, float (&values)[kParameterCount]);
-    // Worker: a name of at most 24 characters (a longer one is cut).
+    // Worker: a name of at most 23 bytes (a longer one is cut between UTF-8 characters), as a bank keeps it.
     Outcome rename_program(int slot, const std::string& name);
     // Worker: stores the live sound, every value and both bitmaps, into the slot; its name stays.
     Outcome store_program(int slot);

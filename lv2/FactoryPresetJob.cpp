@@ -20,8 +20,6 @@ namespace {
 
 const char* const kBitmapIds[2] = {"Bitmap L", "Bitmap R"};
 
-Outcome failed(std::string message) { return Outcome{false, std::move(message)}; }
-
 std::string preset_text(int index) { return "factory preset " + std::to_string(index); }
 
 // Why the effect could not install a bank's bitmap text, or empty when it can: the
@@ -87,7 +85,7 @@ Outcome FactoryPresetJob::read(const std::string& bundle_dir, int index) {
     presets.clear();
     presets.push_back(std::move(chosen));
     manager_ = std::move(manager);
-    return Outcome{true, {}};
+    return done();
 }
 
 Outcome FactoryPresetJob::apply(vx::EffectTessivar& effect, float (&values)[kParameterCount]) {
@@ -128,7 +126,7 @@ Outcome FactoryPresetJob::apply(vx::EffectTessivar& effect, float (&values)[kPar
         return failed(what + ": " + e.what());
     }
     manager_.reset();
-    return Outcome{true, "Loaded " + preset_text(index_) + " (" + name_ + ")"};
+    return done("Loaded " + preset_text(index_) + " (" + name_ + ")");
 }
 
 }  // namespace tsv::lv2

@@ -15,9 +15,6 @@ using platform::RegularFile;
 
 const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
 
-Outcome failed(std::string message) { return Outcome{false, std::move(message)}; }
-Outcome done(std::string message = {}) { return Outcome{true, std::move(message)}; }
-
 bool has_png_signature(const std::string& bytes) {
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     return bytes.size() >= sizeof signature && bytes.compare(0, sizeof signature, signature, sizeof signature) == 0;
@@ -30,6 +27,8 @@ Outcome read_bitmap(int channel, const std::string& path, std::string& text) {
         bytes = RegularFile::read(path, vxfx::PngCodec::max_file_bytes);
     } catch (const RegularFile::Error& e) {
         return failed(prefix + e.what());
+    } catch (const std::bad_alloc&) {
+        return failed(prefix + "out of memory");
     }
     if (!has_png_signature(bytes)) return failed(prefix + "not a PNG image");
     try {
@@ -71,12 +70,14 @@ Outcome JobFiles::read_input(const JobView& job, std::string& data) {
         case JobKind::LoadBitmap:
             return read_bitmap(job.header.channel, path, data);
         case JobKind::ImportBank:
-            try {
-                data = RegularFile::read(path, vx::BankFile::max_size);
-            } catch (const RegularFile::Error& e) {
-                return failed("Cannot read the preset bank " + path + ": it " + e.what());
-            }
-            return done();
+            return guarded("Cannot read the preset bank " + path, [&] {
+                try {
+                    data = RegularFile::read(path, vx::BankFile::max_size);
+                } catch (const RegularFile::Error& e) {
+                    return failed("Cannot read the preset bank " + path + ": it " + e.what());
+                }
+                return done();
+            });
         case JobKind::SaveBitmap:
             if (std::string why = RegularFile::why_not_replaceable(path); !why.empty())
                 return failed(std::string(channel_name(job.header.channel)) + ": cannot write " + path + ": it " + why);

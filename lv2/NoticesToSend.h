@@ -10,7 +10,7 @@
 
 namespace tsv::lv2 {
 
-// Room for a slot name: 24 characters and the terminator.
+// Room for a slot name: a slot holds up to 24 bytes and the terminator.
 inline constexpr std::uint32_t kProgramNameCapacity = 25;
 
 // The notifications, as bits of a request (JobKind::SendCurrentState) and as indices of

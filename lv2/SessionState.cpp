@@ -13,29 +13,46 @@ const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitm
 // State thread.
 LV2_State_Status SessionState::save(LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!urids_.mapped()) return LV2_STATE_ERR_NO_FEATURE;
-    const std::uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     const auto lock = control_.lock();
     ComponentBridge& component = control_.component();
+    // Every key is offered; the first one the host refuses is logged and its status
+    // is the answer.
+    LV2_State_Status first_failure = LV2_STATE_SUCCESS;
+    const auto keep = [&](LV2_URID key, const char* name, const void* value, std::size_t size, LV2_URID type) {
+        const LV2_State_Status status = store(handle, key, value, size, type, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+        if (status == LV2_STATE_SUCCESS || first_failure != LV2_STATE_SUCCESS) return;
+        first_failure = status;
+        control_.log().error(
+            ("the host did not store " + std::string(name) + " (state status " + std::to_string(status) + ")").c_str());
+    };
     for (int channel = 0; channel < 2; ++channel) {
         std::string text;
-        if (!component.bitmap64(channel, text)) {
-            control_.log().error((std::string("could not save ") + channel_name(channel)).c_str());
+        const Outcome outcome = component.bitmap64(channel, text);
+        // What could be saved is kept: a host drops the whole state on an error.
+        if (!outcome.ok) {
+            control_.log().error(outcome.message.c_str());
             continue;
         }
-        store(handle, channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, text.c_str(), text.size() + 1,
-              urids_.atom_String, flags);
+        // The component gives an empty text for an image that cannot be encoded (none,
+        // or one of no size): the key is left out, with a word, rather than saved empty.
+        if (text.empty()) {
+            control_.log().error(
+                (std::string(channel_name(channel)) + " cannot be encoded: it is left out of the saved state").c_str());
+            continue;
+        }
+        keep(channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, channel_name(channel), text.c_str(),
+             text.size() + 1, urids_.atom_String);
     }
     std::string bank;
     const Outcome outcome = component.bank_text(bank);
     if (outcome.ok) {
-        store(handle, urids_.tsv_bank, bank.c_str(), bank.size() + 1, urids_.atom_String, flags);
+        keep(urids_.tsv_bank, "the programs", bank.c_str(), bank.size() + 1, urids_.atom_String);
     } else {
         control_.log().error(outcome.message.c_str());
     }
     const std::int32_t program = control_.current_program();
-    store(handle, urids_.tsv_program, &program, sizeof program, urids_.atom_Int, flags);
-    // What could be saved is kept: a host drops the whole state on an error.
-    return LV2_STATE_SUCCESS;
+    keep(urids_.tsv_program, "the program number", &program, sizeof program, urids_.atom_Int);
+    return first_failure;
 }
 
 // State thread.

@@ -17,7 +17,8 @@ public:
     // Instantiation: the URIDs are mapped before the first save or restore.
     SessionState(ControlSide& control, const Urids& urids) : control_(control), urids_(urids) {}
 
-    // State thread: stores what can be saved; what fails is logged and left out.
+    // State thread: stores what can be saved; what cannot be is logged and left out. The
+    // status is the first one the host's store answered that is not a success.
     LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle);
     // State thread: restores what is there and readable; what is not is kept as it was,
     // logged, and shown the UI.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <lv2/core/lv2_util.h>
 #include <lv2/log/log.h>
 #include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include "engine/SampleRateRange.h"
+#include "lv2/FeatureList.h"
 
 namespace tsv::lv2 {
 namespace {
@@ -44,9 +44,9 @@ std::uint32_t read_block_length(const LV2_Options_Option* options, const Urids& 
 // Instantiation.
 std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const char* bundle_path,
                                                        const LV2_Feature* const* features) {
-    const auto* map = static_cast<const LV2_URID_Map*>(lv2_features_data(features, LV2_URID__map));
-    const auto* log = static_cast<const LV2_Log_Log*>(lv2_features_data(features, LV2_LOG__log));
-    const auto* options = static_cast<const LV2_Options_Option*>(lv2_features_data(features, LV2_OPTIONS__options));
+    const auto* map = static_cast<const LV2_URID_Map*>(feature_data(features, LV2_URID__map));
+    const auto* log = static_cast<const LV2_Log_Log*>(feature_data(features, LV2_LOG__log));
+    const auto* options = static_cast<const LV2_Options_Option*>(feature_data(features, LV2_OPTIONS__options));
     Urids urids;
     urids.map_all(map);
     const Lv2Log early_log(log, &urids);
@@ -65,7 +65,7 @@ std::unique_ptr<TessivarPlugin> TessivarPlugin::create(double sample_rate, const
     }
     self->urids_ = urids;
     self->log_ = Lv2Log(log, &self->urids_);
-    const auto* schedule = static_cast<const LV2_Worker_Schedule*>(lv2_features_data(features, LV2_WORKER__schedule));
+    const auto* schedule = static_cast<const LV2_Worker_Schedule*>(feature_data(features, LV2_WORKER__schedule));
     self->audio_.init(map, schedule);
     if (!map) self->log_.warning("the host offers no URID map: messages, bitmaps and state are not available");
     else if (!schedule) self->log_.warning("the host offers no worker: bitmaps and banks cannot be loaded");
@@ -84,6 +84,19 @@ TessivarPlugin::TessivarPlugin(double sample_rate, const char* bundle_path, std:
 }
 
 TessivarPlugin::~TessivarPlugin() = default;
+
+// Worker or state thread.
+void TessivarPlugin::log_caught(const char* where, const char* what) const {
+    log_.error((std::string(where) + " failed: " + what).c_str());
+}
+
+// Instantiation.
+void TessivarPlugin::log_caught(const LV2_Feature* const* features, const char* where, const char* what) {
+    Urids urids;
+    urids.map_all(static_cast<const LV2_URID_Map*>(feature_data(features, LV2_URID__map)));
+    const Lv2Log log(static_cast<const LV2_Log_Log*>(feature_data(features, LV2_LOG__log)), &urids);
+    log.error((std::string(where) + " failed: " + what).c_str());
+}
 
 // Audio thread (instantiation class).
 void TessivarPlugin::activate() {

@@ -70,6 +70,11 @@ public:
         return state_.restore(retrieve, handle);
     }
 
+    // Worker or state thread (an entry point's last resort): what an entry point caught.
+    void log_caught(const char* where, const char* what) const;
+    // Instantiation: the same before there is an instance, to the log of features.
+    static void log_caught(const LV2_Feature* const* features, const char* where, const char* what);
+
 private:
     // Instantiation.
     TessivarPlugin(double sample_rate, const char* bundle_path, std::uint32_t max_block);

@@ -1,5 +1,8 @@
 #include "lv2/WorkerJobs.h"
 
+#include <exception>
+#include <new>
+
 #include "lv2/FactoryPresetJob.h"
 #include "lv2/JobFiles.h"
 
@@ -26,7 +29,16 @@ LV2_Worker_Status WorkerJobs::work(LV2_Worker_Respond_Function respond, LV2_Work
     result.kind = job.header.kind;
     result.channel = job.header.channel;
     result.id = job.header.id;
-    run_job(job, result);
+    // What escapes a job is answered as its failure, so that the editor hears of it.
+    try {
+        run_job(job, result);
+    } catch (const std::bad_alloc&) {
+        result.ok = 0;
+        WorkerJob::set_text(result, "The request failed: out of memory.");
+    } catch (const std::exception& e) {
+        result.ok = 0;
+        WorkerJob::set_text(result, std::string("The request failed: ") + e.what());
+    }
     if (result.text[0]) {
         if (result.ok) control_.log().note(result.text);
         else control_.log().error(result.text);
@@ -90,7 +102,7 @@ Outcome WorkerJobs::run_locked(const JobView& job, std::string& data, FactoryPre
         case JobKind::SendCurrentState:
             bitmaps = header.bitmaps & kBothBitmaps;
             if (header.notices != 0) control_.publish_notices(header.notices);
-            return Outcome{true, {}};
+            return done();
         case JobKind::SelectProgram: {
             float values[kParameterCount];
             const Outcome outcome = component.select_program(header.slot, values);
@@ -135,7 +147,7 @@ Outcome WorkerJobs::run_locked(const JobView& job, std::string& data, FactoryPre
         case JobKind::WriteOrderChangeLines:
             break;
     }
-    return Outcome{true, {}};
+    return done();
 }
 
 }  // namespace tsv::lv2

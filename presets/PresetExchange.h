@@ -20,6 +20,9 @@ class PresetExchange {
 public:
     static constexpr const char* plugin_version = "1.5";
     static constexpr int name_buffer_size = 80;
+    // The longest program name, in bytes, that every way in keeps: a bank import, a
+    // session restore and a rename from a host or the editor. A slot itself holds one
+    // byte more, so a name cut to this length reads back the same after every reopen.
     static constexpr int name_length_read = 23;
 
     explicit PresetExchange(EffectTessivar& effect);

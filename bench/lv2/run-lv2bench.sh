@@ -47,7 +47,7 @@ if [ -n "$reference" ]; then
         mkdir -p "$ref_build/src"
         git archive "$reference" | tar -x -C "$ref_build/src"
         cmake -S "$ref_build/src" -B "$ref_build/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-              -DTSV_BUILD_TESTS=OFF -DTSV_BUILD_BENCH=OFF >"$work/reference-configure.log" 2>&1 ||
+              -DBUILD_TESTING=OFF -DTSV_BUILD_BENCH=OFF >"$work/reference-configure.log" 2>&1 ||
             { tail -n 20 "$work/reference-configure.log" >&2; exit 1; }
         cmake --build "$ref_build/build" -j "${JOBS:-6}" --target tessivar_lv2_bundle >"$work/reference-build.log" 2>&1 ||
             { tail -n 20 "$work/reference-build.log" >&2; exit 1; }

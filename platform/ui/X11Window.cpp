@@ -18,6 +18,7 @@
 #include "platform/ui/FileUriList.h"
 #include "platform/ui/Utf8.h"
 #include "platform/ui/X11ContextMenu.h"
+#include "platform/ui/X11ErrorTrap.h"
 
 namespace tsv::ui {
 
@@ -63,10 +64,6 @@ X11Window::X11Window(X11Connection& connection, ::Window parent, const Size& siz
     for (int i = 0; i < 5; ++i) xcursors_[i] = XCreateFontCursor(d, shapes[i]);
 }
 
-namespace {
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-}  // namespace
-
 X11Window::~X11Window() {
     menuWindows_.reset();
     retiredMenu_.reset();
@@ -76,12 +73,9 @@ X11Window::~X11Window() {
     // A host may destroy the parent window (and with it this one) before it closes the
     // editor. The error that destroying it again raises must not reach Xlib's default
     // handler, which would end the host; the host's own handler is put back at once.
-    XSync(d, False);
-    XErrorHandler previous = XSetErrorHandler(ignoreXError);
+    X11ErrorTrap trap(d);
     if (!destroyed_) XDestroyWindow(d, window_);
     for (::Cursor c : xcursors_) XFreeCursor(d, c);
-    XSync(d, False);
-    XSetErrorHandler(previous);
 }
 
 void X11Window::show() {
@@ -313,6 +307,15 @@ void X11Window::closeContextMenu() {
 void X11Window::handleXdndMessage(const XClientMessageEvent& m) {
     const Atom type = m.message_type;
     const auto source = static_cast<::Window>(m.data.l[0]);
+    // The source is another client's window, which may be gone by now (a file manager
+    // that exited mid-drag): the errors of the requests on it are trapped, and a source
+    // that is gone ends the drag.
+    X11ErrorTrap trap(connection_.display());
+    handleXdndRequest(type, source, m);
+    if (trap.failed() && source == xdnd_.source) xdnd_.source = 0;
+}
+
+void X11Window::handleXdndRequest(Atom type, ::Window source, const XClientMessageEvent& m) {
     if (type == xdnd_.enter) {
         xdnd_.source = source;
         xdnd_.offersUris = false;
@@ -375,6 +378,7 @@ void X11Window::handleSelection(const XSelectionEvent& event) {
     }
     const std::vector<std::string> paths = FileUriList::parse(text);
     const bool taken = !paths.empty() && dropFiles(xdnd_.point, paths);
+    X11ErrorTrap trap(connection_.display());
     sendXdndFinished(source, taken);
 }
 

@@ -63,6 +63,7 @@ private:
     unsigned modifiersOf(unsigned state) const;
     // XDND, the drag and drop protocol of file managers (version 5).
     void handleXdndMessage(const XClientMessageEvent& message);
+    void handleXdndRequest(Atom type, ::Window source, const XClientMessageEvent& message);
     void handleSelection(const XSelectionEvent& event);
     void sendXdndStatus(::Window source, bool accept);
     void sendXdndFinished(::Window source, bool accepted);

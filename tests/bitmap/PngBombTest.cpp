@@ -130,6 +130,29 @@ TEST(PngBombs, AreReadWithinAMemoryCeilingAndQuietly) {
     }
 }
 
+// A chunk that declares more bytes than the file holds, or a file cut short: refused
+// with a reason a user can act on, never a stream library's own words.
+TEST(PngBombs, DataThatEndsEarlyIsRefusedInWords) {
+    const std::string base = carrier();
+    std::vector<Bomb> cases = {
+        {"tEXt of 2 GiB", png_with_chunk(base, "tEXt", "Comment\0" + std::string(300, 'x'), true, 0x7fffffff)},
+        {"unknown chunk of 2 GiB", png_with_chunk(base, "grAB", std::string(300, 'x'), true, 0x7fffffff)},
+        {"cut inside the image data", base.substr(0, base.find("IDAT") + 10)},
+        {"cut inside the header", base.substr(0, 20)},
+    };
+    for (const Bomb& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            vxfx::PngCodec::read_bytes(c.png);
+            ADD_FAILURE() << "read";
+        } catch (const std::exception& e) {
+            const std::string why = e.what();
+            EXPECT_EQ(why.find("istream"), std::string::npos) << why;
+            EXPECT_NE(why.find("ends early"), std::string::npos) << why;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -3,7 +3,9 @@
 // without echo, imported values, file requests, and the parameter table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -268,6 +270,36 @@ TEST_F(EditorFixture, ImportedValuesAreWrittenToEveryParameterAndShown) {
     }
     EXPECT_FLOAT_EQ(editor.slider(17)->floatValue(), 1000.0f);
     EXPECT_FLOAT_EQ(editor.looper(0)->loopEnd(), 1.0f);
+}
+
+// Values that no port may hold (a hostile or broken tsv:parameterValues) reach the host
+// within each parameter's range, whole where the kind is, and not-a-number as the default.
+TEST_F(EditorFixture, ImportedValuesOutsideAnyRangeAreWrittenWithinIt) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float value;
+    };
+    const Case cases[] = {{"NaN", nan}, {"+inf", inf}, {"-inf", -inf}, {"+1e30", 1e30f}, {"-1e30", -1e30f}, {"1e9", 1e9f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.writes.clear();
+        editor.parameterValuesImported(std::vector<float>(ParameterTable::kCount, c.value));
+        ASSERT_EQ(host.writes.size(), static_cast<std::size_t>(ParameterTable::kCount));
+        for (const auto& w : host.writes) {
+            const vx::ParameterEntry* e = ParameterTable::entry(w.index);
+            ASSERT_NE(e, nullptr);
+            EXPECT_GE(w.value, e->min) << e->name;
+            EXPECT_LE(w.value, e->max) << e->name;
+            const float expected = std::isnan(c.value) ? ParameterTable::defaultValue(w.index)
+                                   : ParameterTable::clamp(w.index, c.value > 0 ? e->max : e->min);
+            EXPECT_EQ(w.value, expected) << e->name;
+            if (e->kind == vx::ParameterKind::Toggle || e->kind == vx::ParameterKind::Choice || e->kind == vx::ParameterKind::Integer) {
+                EXPECT_EQ(w.value, std::floor(w.value)) << e->name;
+            }
+        }
+    }
 }
 
 TEST_F(EditorFixture, BitmapsAndMessagesAreShown) {

@@ -257,7 +257,11 @@ TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
     for (const char* otype : {"urn:vellacor:tessivar#Notify", LV2_PATCH__Set}) {
         harness_->writes.clear();
         std::vector<float> values(vx::kParameterCount);
-        for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.01f * static_cast<float>(i);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // Within each range: the editor writes nothing outside it.
+            const vx::ParameterEntry& e = vx::kParameterEntries[i];
+            values[i] = e.min + (e.max - e.min) * 0.01f * static_cast<float>(i);
+        }
         std::vector<std::uint8_t> buffer(1024);
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, harness_->uridMap());
@@ -277,6 +281,48 @@ TEST_F(Lv2UiTest, ValuesFromThePluginReachThePortsInBothMessageKinds) {
             EXPECT_FLOAT_EQ(write->floatValue(), values[port]) << otype << " port " << port;
         }
     }
+}
+
+// tsv:parameterValues of any length: as many values as there are parameters reach the
+// ports, the rest is ignored, and an empty vector writes nothing.
+TEST_F(Lv2UiTest, ParameterValueVectorsOfAnyLengthAreReadSafely) {
+    struct Case {
+        std::size_t length;
+        std::size_t written;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{vx::kParameterCount, vx::kParameterCount},
+                         Case{vx::kParameterCount + 9, vx::kParameterCount}}) {
+        SCOPED_TRACE(c.length);
+        harness_->writes.clear();
+        std::vector<float> values(c.length, 0.5f);
+        std::vector<std::uint8_t> buffer(1024);
+        LV2_Atom_Forge forge;
+        lv2_atom_forge_init(&forge, harness_->uridMap());
+        lv2_atom_forge_set_buffer(&forge, buffer.data(), buffer.size());
+        LV2_Atom_Forge_Frame frame;
+        auto* msg = reinterpret_cast<LV2_Atom*>(lv2_atom_forge_object(&forge, &frame, 0, harness_->map("urn:vellacor:tessivar#Notify")));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, harness_->map("urn:vellacor:tessivar#parameterValues"));
+        lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
+        lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float), static_cast<std::uint32_t>(values.size()),
+                              values.empty() ? nullptr : values.data());
+        lv2_atom_forge_pop(&forge, &frame);
+        harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
+        std::size_t toParameters = 0;
+        for (const auto& w : harness_->writes) toParameters += w.format == 0 && w.port < vx::kParameterCount ? 1 : 0;
+        EXPECT_EQ(toParameters, c.written);
+    }
+}
+
+// Some hosts pass a feature with a null URI before the end of the list: it is skipped.
+TEST_F(Lv2UiTest, AFeatureWithoutAUriIsSkipped) {
+    harness_->cleanup();
+    harness_->setNullUriFeature(true);
+    harness_->writes.clear();
+    ASSERT_TRUE(harness_->instantiate("urn:vellacor:tessivar", std::string(TSV_SOURCE_DIR) + "/resources", parent_));
+    EXPECT_NE(harness_->widget(), 0ul);
+    EXPECT_FALSE(harness_->writes.empty()) << "the editor asked the plug-in for nothing";
+    harness_->setNullUriFeature(false);
 }
 
 TEST_F(Lv2UiTest, ParentDestroyedBeforeCleanupDoesNotEndTheHost) {
@@ -558,6 +604,50 @@ TEST_F(Lv2UiTest, DroppedPngFileLoadsIntoTheBitmapUnderThePointer) {
     ASSERT_TRUE(runUntil([&] { return other.pump(); }));
     EXPECT_FALSE(other.accepted());
     EXPECT_EQ(patches().size(), 1u);
+}
+
+// A drag source that is gone before the editor answers it (a file manager that exited
+// mid-drag, or a late message from one): the replies on its window fail, and Xlib's
+// default error handler, which this test process keeps, would end the host. The editor
+// then takes the next drag as ever.
+TEST_F(Lv2UiTest, ADragSourceThatVanishesMidDragDoesNotEndTheHost) {
+    struct Step {
+        const char* type;
+        bool typeList;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> before;  // while the source is there
+        std::vector<Step> after;   // once it is gone
+    };
+    const Case cases[] = {
+        {"position from a source that is gone", {{"XdndEnter", false}}, {{"XdndPosition", false}}},
+        {"drop from a source that is gone", {{"XdndEnter", false}, {"XdndPosition", false}}, {{"XdndDrop", false}}},
+        {"drop without an enter", {}, {{"XdndDrop", false}}},
+        {"types listed on a source that is gone", {}, {{"XdndEnter", true}, {"XdndPosition", false}, {"XdndDrop", false}}},
+    };
+    runFor(100);
+    const auto [x, y] = looperPoint(0, 128, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::XdndSource source(display_);
+        for (const Step& s : c.before) source.send(harness_->widget(), s.type, x, y, s.typeList);
+        XSync(display_, False);
+        runFor(50);
+        source.vanish();
+        for (const Step& s : c.after) source.send(harness_->widget(), s.type, x, y, s.typeList);
+        XSync(display_, False);
+        runFor(100);
+    }
+    test::ScratchFolder dir;
+    const auto png = testBitmapPng(0.3);
+    const std::string path = dir.write("after.png", std::string(png.begin(), png.end()));
+    harness_->writes.clear();
+    test::XdndSource next(display_);
+    next.drop(harness_->widget(), x, y, "file://" + path + "\r\n");
+    ASSERT_TRUE(runUntil([&] { return next.pump(); })) << "the drop after them was not finished";
+    EXPECT_TRUE(next.accepted());
+    ASSERT_EQ(patches().size(), 1u);
 }
 
 // The same landmarks at scale factors 1 and 2: a looper's loop region, a full bar, an

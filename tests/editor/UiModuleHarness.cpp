@@ -87,11 +87,17 @@ bool UiModuleHarness::instantiate(const std::string& pluginUri, const std::strin
         {LV2_OPTIONS_INSTANCE, 0, map(LV2_UI__scaleFactor), sizeof(float), map(LV2_ATOM__Float), &scaleFactor_},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
-    const LV2_Feature* features[] = {&mapFeature, &parentFeature, &resizeFeature, &touchFeature,
-                                     scaleFactor_ > 0.0f ? &optionsFeature : nullptr, nullptr};
+    const LV2_Feature nullUri{nullptr, nullptr};
+    std::vector<const LV2_Feature*> features;
+    if (nullUriFeature_) features.push_back(&nullUri);
+    for (const LV2_Feature* f : {&mapFeature, &parentFeature, &resizeFeature}) features.push_back(f);
+    if (nullUriFeature_) features.push_back(&nullUri);
+    features.push_back(&touchFeature);
+    if (scaleFactor_ > 0.0f) features.push_back(&optionsFeature);
+    features.push_back(nullptr);
     LV2UI_Widget widget = nullptr;
     handle_ = descriptor_->instantiate(descriptor_, pluginUri.c_str(), bundlePath.c_str(), &UiModuleHarness::write, this,
-                                       &widget, features);
+                                       &widget, features.data());
     widget_ = reinterpret_cast<unsigned long>(widget);
     if (handle_ != nullptr && descriptor_->extension_data != nullptr)
         idle_ = static_cast<const LV2UI_Idle_Interface*>(descriptor_->extension_data(LV2_UI__idleInterface));

@@ -46,6 +46,9 @@ public:
 
     // The scale factor offered at the next instantiation (0: none offered).
     void setScaleFactor(float scale) { scaleFactor_ = scale; }
+    // At the next instantiation, a feature with a null URI (and null data) among the
+    // others, as some hosts pass.
+    void setNullUriFeature(bool on) { nullUriFeature_ = on; }
     // Resizes the UI as a host does, through the UI's ui:resize interface.
     bool resizeUi(int width, int height);
 
@@ -73,6 +76,7 @@ private:
     LV2UI_Resize resize_{};
     LV2UI_Touch touch_{};
     float scaleFactor_ = 0.0f;
+    bool nullUriFeature_ = false;
     unsigned long widget_ = 0;
     int resizedWidth_ = 0;
     int resizedHeight_ = 0;

@@ -8,7 +8,32 @@ XdndSource::XdndSource(Display* display) : display_(display) {
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
 }
 
-XdndSource::~XdndSource() { XDestroyWindow(display_, window_); }
+XdndSource::~XdndSource() { vanish(); }
+
+void XdndSource::vanish() {
+    // The messages sent after this still name the window, as a late one from a source
+    // that exited does.
+    if (!gone_) XDestroyWindow(display_, window_);
+    gone_ = true;
+    XSync(display_, False);
+}
+
+void XdndSource::send(::Window target, const char* type, int x, int y, bool typeList) {
+    const std::string name = type;
+    if (name == "XdndEnter") {
+        const Atom uri = XInternAtom(display_, "text/uri-list", False);
+        message(target, XInternAtom(display_, type, False), (5L << 24) | (typeList ? 1 : 0), static_cast<long>(uri), 0, 0);
+    } else if (name == "XdndPosition") {
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display_, target, DefaultRootWindow(display_), x, y, &rootX, &rootY, &child);
+        message(target, XInternAtom(display_, type, False), 0, (static_cast<long>(rootX) << 16) | rootY, CurrentTime,
+                static_cast<long>(XInternAtom(display_, "XdndActionCopy", False)));
+    } else {
+        message(target, XInternAtom(display_, type, False), 0, CurrentTime, 0, 0);
+    }
+    XFlush(display_);
+}
 
 bool XdndSource::isAware(::Window target) const {
     Atom actual = 0;

@@ -21,6 +21,12 @@ public:
     void drop(::Window target, int x, int y, const std::string& uriList);
     // Handles what arrived; true once the target said XdndFinished.
     bool pump();
+    // One XDND message of this type ("XdndEnter", "XdndPosition" at (x, y) of the
+    // target, "XdndDrop"), offering text/uri-list; with typeList, an XdndEnter that
+    // says the types are listed on the source window.
+    void send(::Window target, const char* type, int x = 0, int y = 0, bool typeList = false);
+    // The source window goes, as when a file manager exits mid-drag.
+    void vanish();
     bool accepted() const { return accepted_; }
     bool statusAccepted() const { return statusAccepted_; }
 
@@ -29,6 +35,7 @@ private:
     Display* display_;
     ::Window window_ = 0;
     std::string data_;
+    bool gone_ = false;
     bool finished_ = false;
     bool accepted_ = false;
     bool statusAccepted_ = false;

@@ -81,6 +81,7 @@ LilvTestHost::LilvTestHost(HostOptions options) : options_(options) {
          &nominal_block_},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
     options_feature_ = {LV2_OPTIONS__options, option_list_.data()};
+    if (options_.null_uri_feature) features_.push_back(&null_uri_feature_);
     if (options_.provide_map) {
         features_.push_back(&map_feature_);
         features_.push_back(&unmap_feature_);

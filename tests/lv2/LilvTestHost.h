@@ -31,6 +31,7 @@ struct HostOptions {
     bool provide_options = true;
     bool threaded_worker = false;
     std::size_t notify_capacity = 0;  // 0: the port's rsz:minimumSize
+    bool null_uri_feature = false;    // a feature with a null URI first in the list, as some hosts pass
 };
 
 // One object the plug-in wrote to its notification port.
@@ -169,6 +170,7 @@ private:
     LV2_Feature schedule_feature_{};
     LV2_Feature log_feature_{};
     LV2_Feature options_feature_{};
+    LV2_Feature null_uri_feature_{nullptr, nullptr};
     std::vector<const LV2_Feature*> features_;
 
     std::uint32_t port_count_ = 0;

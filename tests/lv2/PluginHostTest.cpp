@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -439,6 +440,41 @@ TEST(Lv2Bitmaps, BadRequestsKeepTheSoundAndSaySo) {
     }
 }
 
+// More refusals in one cycle than the plug-in queues: every one is told, or the last
+// line says how many more there were; never a silent loss.
+TEST(Lv2Messages, EveryRefusalOfACycleIsToldOrCounted) {
+    struct Case {
+        const char* what;
+        void (*send)(LilvTestHost&);
+        const char* answer;  // part of each refusal
+    };
+    const Case cases[] = {
+        {"refused at once", [](LilvTestHost& h) { h.send_set_int(kTsv + "program", 99); }, "program slot"},
+        {"refused by the worker", [](LilvTestHost& h) { h.send_set_path(kTsv + "bitmapL", "/nonexistent/none.png"); }, "none.png"},
+    };
+    for (const Case& c : cases) {
+        for (const int count : {16, 17, 40}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(count));
+            LilvTestHost host;
+            for (int i = 0; i < count; ++i) c.send(host);
+            host.settle();
+            int told = 0, more_lines = 0, more = 0;
+            for (const std::string& m : host.messages()) {
+                if (m.find(c.answer) != std::string::npos) ++told;
+                const std::size_t at = m.find(" more message");
+                if (at != std::string::npos) {
+                    ++more_lines;
+                    EXPECT_EQ(m, host.messages().back()) << "the count is not the last line";
+                    more = std::atoi(m.c_str() + m.rfind(' ', at - 1) + 1);
+                }
+            }
+            EXPECT_LE(more_lines, 1);
+            EXPECT_EQ(told + more, count);
+            EXPECT_GE(told, std::min(count, 16));
+        }
+    }
+}
+
 TEST(Lv2Bitmaps, WorkerOnItsOwnThreadWhileAudioRuns) {
     ScratchDir dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
@@ -674,7 +710,7 @@ TEST(Lv2Host, RendersTheSameWhateverFeaturesTheHostOffers) {
         const char* what;
         HostOptions options;
     };
-    std::vector<Case> cases(4);
+    std::vector<Case> cases(5);
     cases[0] = {"no URID map", {}};
     cases[0].options.provide_map = false;
     cases[1] = {"no worker", {}};
@@ -683,11 +719,17 @@ TEST(Lv2Host, RendersTheSameWhateverFeaturesTheHostOffers) {
     cases[2].options.provide_log = false;
     cases[3] = {"no options", {}};
     cases[3].options.provide_options = false;
+    cases[4] = {"a feature without a URI first", {}};
+    cases[4].options.null_uri_feature = true;
     for (auto& c : cases) {
         LilvTestHost host(c.options);
         ASSERT_TRUE(host.ok()) << c.what;
         set_stepping_scan(host);
         EXPECT_TRUE(same(render(host, in, {512}), reference)) << c.what;
+        // What the host does offer is found, wherever it stands in the list.
+        host.send_get();
+        host.settle();
+        EXPECT_EQ(host.notifications().empty(), !c.options.provide_map) << c.what;
     }
 }
 

@@ -149,7 +149,7 @@ TEST(Lv2Programs, RenameAndStoreReachTheSlotsAndTheUi) {
     host.settle();
     std::vector<std::string> expected(16, "Default");
     expected[5] = "Dub Echo";
-    expected[6] = std::string("A name far longer than the slot holds").substr(0, 24);
+    expected[6] = std::string("A name far longer than the slot holds").substr(0, 23);
     EXPECT_EQ(names_of(*last_of(host, "programNames")), expected);
 
     // Store the live sound into slot 7, play something else, select 7 again.
@@ -164,6 +164,48 @@ TEST(Lv2Programs, RenameAndStoreReachTheSlotsAndTheUi) {
     host.settle();
     EXPECT_FLOAT_EQ(values_of(*last_of(host, "parameterValues"))[2], 1.5f);
     EXPECT_TRUE(has_message(host, "Selected program 7"));
+}
+
+// A renamed slot's name reads the same after the session is reopened and after its bank
+// is exported and imported again: one length everywhere, cut between characters.
+TEST(Lv2Programs, ARenamedNameSurvivesSessionsAndBanksUnchanged) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"22 bytes", std::string(22, 'a'), std::string(22, 'a')},
+        {"23 bytes", std::string(23, 'b'), std::string(23, 'b')},
+        {"24 bytes", std::string(24, 'c'), std::string(23, 'c')},
+        {"a character across byte 23", std::string(21, 'd') + "\xC3\xA9\xC3\xA9", std::string(21, 'd') + "\xC3\xA9"},
+        {"three-byte characters", "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97",
+         "\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2\xE5\xAD\x97\xE6\xBC\xA2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        LilvTestHost host;
+        host.send_program_rename(4, c.name);
+        host.settle();
+        ASSERT_NE(last_of(host, "programNames"), nullptr);
+        EXPECT_EQ(names_of(*last_of(host, "programNames"))[4], c.kept);
+
+        LilvTestHost reopened;
+        ASSERT_TRUE(reopened.restore_state_string(host.save_state_string(dir.path().string())));
+        reopened.send_get();
+        reopened.settle();
+        EXPECT_EQ(names_of(*last_of(reopened, "programNames"))[4], c.kept) << "after the session";
+
+        const std::string bank = dir.file("bank.xml");
+        reopened.send_set_path(kTsv + "bankExport", bank);
+        reopened.settle();
+        LilvTestHost imported;
+        import(imported, bank);
+        imported.send_get();
+        imported.settle();
+        EXPECT_EQ(names_of(*last_of(imported, "programNames"))[4], c.kept) << "after the bank";
+    }
 }
 
 // patch:Get without a property: the bitmaps, every control value, the program and
