@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bitmap/BitmapOperations.h"
+#include "editor/BarScale.h"
 #include "editor/BitmapDrop.h"
 #include "editor/ParameterGestures.h"
 #include "editor/FilterPanel.h"
@@ -114,6 +115,7 @@ void TessivarEditor::addSlider(ui::View& content, double x, double y, double nam
     bar->setMinValue(entry->min);
     bar->setMaxValue(entry->max);
     bar->setIntegral(entry->kind == vx::ParameterKind::Integer);
+    bar->setScale(BarScale::forParameter(index));
     bar->setTag(index);
     bar->setTarget(this);
     bar->setAction(ParameterGestures::kValueChanged);

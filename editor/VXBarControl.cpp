@@ -75,22 +75,26 @@ void VXBarControl::mouseDown(const Event& e) {
         return;
     }
     valueBeforePress_ = floatValue();
-    const Point p = convertPointFromView(e.locationInWindow, nullptr);
     ui::SliderCell* c = sliderCell();
     const Rect k = c->knobRectFlipped(isFlipped());
     ParameterGestures::send(*this, ParameterGestures::kGestureBegan);
     inGesture_ = true;
+    // No jump: the value moves only with the pointer's travel from here.
     fine_ = (e.modifierFlags & ui::ShiftKeyMask) != 0;
-    fineOrigin_ = p;
-    fineStartValue_ = floatValue();
-    if (!fine_ && !ui::pointInRect(p, k)) {
-        float value = _floatValueForMousePoint(p, k);
-        if (integral_) value = std::floor(value + 0.5f);
-        c->setFloatValue(value);
-        if (isContinuous() && c->target() != nullptr) c->target()->performAction(c->action(), this);
-        setNeedsDisplay(true);
-    }
+    dragOrigin_ = convertPointFromView(e.locationInWindow, nullptr);
+    valuePoint_ = dragOrigin_;
+    dragStartPosition_ = scale().position(doubleValue(), minValue(), maxValue());
     trackKnob(e, k);
+}
+
+void VXBarControl::setScale(const BarScale& scale) {
+    if (VXBarControlCell* c = barCell()) c->setScale(scale);
+    setNeedsDisplay(true);
+}
+
+BarScale VXBarControl::scale() const {
+    const VXBarControlCell* c = barCell();
+    return c ? c->scale() : BarScale{};
 }
 
 void VXBarControl::trackKnob(const Event& e, const Rect& k) {
@@ -125,9 +129,17 @@ void VXBarControl::trackEvent(const Event& e) {
             if (tracking_.continuous) sendTrackedAction();
         }
         tracking_.last = tracking_.p;
+        valuePoint_ = tracking_.p;
         return;
     }
     tracking_.p = convertPointFromView(e.locationInWindow, nullptr);
+    const bool fine = (e.modifierFlags & ui::ShiftKeyMask) != 0;
+    if (e.type == EventType::LeftMouseDragged && fine != fine_) {
+        // Shift pressed or let go mid-drag: the drag goes on from where the value is.
+        dragStartPosition_ = scale().position(tracking_.value, minValue(), maxValue());
+        dragOrigin_ = valuePoint_;
+        fine_ = fine;
+    }
     if (e.type == EventType::LeftMouseUp) {
         if (window()) window()->endTracking();
         finishTracking();
@@ -147,26 +159,29 @@ void VXBarControl::finishTracking() {
     }
 }
 
+double VXBarControl::dragDistance(Point p) const {
+    if (!sliderCell()->isVertical()) return p.x - dragOrigin_.x;
+    return isFlipped() ? dragOrigin_.y - p.y : p.y - dragOrigin_.y;
+}
+
 float VXBarControl::valueForDrag(Point p) const {
-    float u;
-    if (fine_) {
-        const ui::SliderCell* c = sliderCell();
-        const Rect t = c->trackRect();
-        const double len = (c->isVertical() ? t.height() - tracking_.knob.height() : t.width() - tracking_.knob.width());
-        const double d = c->isVertical() ? p.y - fineOrigin_.y : p.x - fineOrigin_.x;
-        const double range = c->maxValue() - c->minValue();
-        double v = fineStartValue_ + (len > 0.0 ? d / len * range * kFineDragFactor : 0.0);
-        v = std::clamp(v, c->minValue(), c->maxValue());
-        u = static_cast<float>(v);
-    } else {
-        u = _floatValueForMousePoint(p, tracking_.knob);
-    }
+    const BarScale s = scale();
+    const double travel = dragDistance(p) / s.dragSpan() * (fine_ ? kFineDragFactor : 1.0);
+    float u = static_cast<float>(s.value(dragStartPosition_ + travel, minValue(), maxValue()));
     if (integral_) u = std::floor(u + 0.5f);
     return u;
 }
 
 void VXBarControl::stepBy(double steps, bool fine) {
-    const double next = ParameterGestures::stepped(doubleValue(), minValue(), maxValue(), steps, fine, integral_);
+    double next;
+    if (integral_) {
+        next = ParameterGestures::stepped(doubleValue(), minValue(), maxValue(), steps, fine, true);
+    } else {
+        // A step is 1/100 of the bar (1/1000 with fine), along its scale.
+        const BarScale s = scale();
+        const double at = s.position(doubleValue(), minValue(), maxValue());
+        next = s.value(at + steps * (fine ? 0.001 : 0.01), minValue(), maxValue());
+    }
     ParameterGestures::changeInOneGesture(*this, next);
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// The bar slider: a slider drawn by VXBarControlCell. A click on the track jumps the
-// value to the pointer; a drag follows the pointer, paced by periodic events (first
-// after 0.05 s, then every 0.015 s), and changes the value only when the pointer
-// has moved.
+// The bar slider: a slider drawn by VXBarControlCell. A drag moves the value from
+// where it was by the pointer's travel (BarScale: dragSpan() points for the whole
+// range, ten times finer with Shift), paced by periodic events (first after 0.05 s,
+// then every 0.015 s); the value changes only when the pointer has moved, so a click
+// without a drag changes nothing.
 //
 // Beyond that (the editor's conventions, see ParameterGestures): Ctrl-click asks for
-// a reset, a double click for typed entry, Shift-drag moves the value finely from
-// where it was, the wheel and the arrow keys step it, and every drag is one gesture.
+// a reset, a double click for typed entry, the wheel and the arrow keys step it
+// along its scale, and every drag is one gesture.
 #include <memory>
 
 #include "editor/VXBarControlCell.h"
@@ -46,8 +47,11 @@ public:
     void mouseEntered(const ui::Event& event) override;
     void mouseExited(const ui::Event& event) override;
     void drawRect(ui::GraphicsContext& context, const ui::Rect& dirtyRect) override;
-    // How much slower than the pointer a Shift-drag moves the value.
-    static constexpr double kFineDragFactor = 0.1;
+    // How much slower than a plain drag a Shift-drag moves the value.
+    static constexpr double kFineDragFactor = BarScale::kFineFactor;
+    // Where values sit along the bar and how far a drag moves them.
+    void setScale(const BarScale& scale);
+    BarScale scale() const;
 
     static constexpr double kPeriodicDelay = 0.05;
     static constexpr double kPeriodicPeriod = 0.015;
@@ -65,14 +69,16 @@ private:
     void sendTrackedAction();
     void finishTracking();
     float valueForDrag(ui::Point p) const;
+    double dragDistance(ui::Point p) const;
     void stepBy(double steps, bool fine);
 
     Tracking tracking_;
     bool integral_ = false;
-    bool fine_ = false;               // this drag is a fine (Shift) drag
+    bool fine_ = false;               // the drag moves finely (Shift held)
     bool inGesture_ = false;
-    ui::Point fineOrigin_;
-    float fineStartValue_ = 0.0f;
+    ui::Point dragOrigin_;            // where the drag (or its last change of Shift) started
+    double dragStartPosition_ = 0.0;  // the bar position there
+    ui::Point valuePoint_;            // the pointer position the current value was taken at
     float valueBeforePress_ = 0.0f;   // restored when the press turns out to be a double click
 };
 

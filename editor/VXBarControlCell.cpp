@@ -41,8 +41,8 @@ VXBarControlCell::BarGeometry VXBarControlCell::barGeometry(const Rect& r, bool 
     const double max = maxValue();
     const double range = max - min;
     const double len = (flipped ? r.height() : r.width()) - kt;
-    const double fv = range != 0.0 ? (doubleValue() - min) / range : 0.0;
-    const double fz = min > 0.0 ? 0.0 : (range != 0.0 ? (0.0 - min) / range : 0.0);
+    const double fv = range != 0.0 ? scale_.position(doubleValue(), min, max) : 0.0;
+    const double fz = min > 0.0 ? 0.0 : (range != 0.0 ? scale_.position(0.0, min, max) : 0.0);
     const double z = len * fz;
     const double v = len * fv;
     const double n = std::trunc(v - z);

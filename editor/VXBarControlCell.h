@@ -1,7 +1,9 @@
 #pragma once
 // The cell of the bar slider: a rounded blue-grey track with a pale well, and a
 // yellow bar from the range's zero point (or its low end when the range lies above
-// zero) to the value. The knob is not drawn.
+// zero) to the value, both placed along the bar by the cell's scale. The knob is not
+// drawn.
+#include "editor/BarScale.h"
 #include "platform/ui/SliderCell.h"
 
 namespace tsv::editor {
@@ -17,6 +19,10 @@ public:
     void drawKnob(const ui::Rect& knobRect, ui::GraphicsContext& context) override;
     bool _usesCustomTrackImage() const { return true; }
 
+    // Where values sit along the bar (linear unless set).
+    void setScale(const BarScale& scale) { scale_ = scale; }
+    const BarScale& scale() const { return scale_; }
+
     // The geometry drawBarInside draws with.
     struct BarGeometry {
         ui::Rect track;
@@ -28,6 +34,7 @@ public:
 private:
     void draw(const ui::Rect& frame, ui::View& controlView, ui::GraphicsContext& context);
     ui::Rect _trackerRect;
+    BarScale scale_;
 };
 
 }  // namespace tsv::editor

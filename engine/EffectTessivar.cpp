@@ -60,6 +60,8 @@ void EffectTessivar::init(int channels) {
     step_phase = 0.0f;
     step_increment = 0.0f;
     reset();
+    // The first program is where the effect starts from, not a change of program.
+    program_pending.store(kNoProgram, std::memory_order_relaxed);
 }
 
 void EffectTessivar::prepare_delay_lines() {
@@ -79,6 +81,7 @@ void EffectTessivar::reset() {
     step_increment = 0.0f;
     step_counter = 0;
     control_position = 0;
+    processed = false;
     for (Ramp& r : ramps) r = Ramp{};
     input_offset = 1e-8f;
     tone_lowpass_left = tone_lowpass_right = 0.0f;
@@ -169,6 +172,7 @@ void EffectTessivar::set_program(int index) {
     if (index < 0 || index >= program_count) return;
     for (int p = 0; p < parameter_count; ++p) set_parameter(p, programs_[index].values[p]);
     install_program_bitmaps(index);
+    begin_program();
 }
 
 void EffectTessivar::install_program_bitmaps(int index) {
@@ -535,6 +539,49 @@ void EffectTessivar::apply_dynamics_settings(const BlockSettings& settings) {
     }
 }
 
+void EffectTessivar::start_program(const BlockSettings& settings) {
+    // The program's first column, read as every step reads, from a counter at 0, into
+    // filters that already have the program's order: every stage gets its target.
+    step_counter = 0;
+    lattice_left->setOrder(settings.order);
+    lattice_right->setOrder(settings.order);
+    step_filters(settings);
+    // The filters stand there at once: no glide from what played before.
+    Lattice* const filters[2] = {lattice_left.get(), lattice_right.get()};
+    constexpr int kWarp[2] = {kWarpL, kWarpR};
+    for (int c = 0; c < 2; ++c) {
+        Lattice& filter = *filters[c];
+        Ramp& warp = ramps[c];
+        warp.remaining = 0;
+        warp.step = 0.0f;
+        warp.origin = warp.target;
+        time_constant_values[kWarp[c]] = warp.target;
+        filter.warp = warp.target;
+        filter.resonance = settings.resonance[c];
+        for (std::int32_t i = 0; i < filter.capacity; ++i)
+            filter.coefficients[i] = filter.targetCoefficients[i] * filter.resonance;
+    }
+    // A control block begins with the program: its coefficient update completes the
+    // filters (loop gain), wherever the previous control block stood.
+    control_position = 0;
+}
+
+void EffectTessivar::rest_filters() {
+    // As reset leaves them, with the signal they hold: coefficients and targets at
+    // rest, the clock and its counter from 0, the next control block from here.
+    step_counter = 0;
+    step_phase = 0.0f;
+    for (Lattice* filter : {lattice_left.get(), lattice_right.get()}) {
+        for (std::int32_t i = 0; i < filter->capacity; ++i) {
+            filter->targetCoefficients[i] = 1e-7f;
+            filter->coefficients[i] = 1e-7f;
+        }
+    }
+    std::fill(std::begin(coefficients_left), std::end(coefficients_left), 0.0f);
+    std::fill(std::begin(coefficients_right), std::end(coefficients_right), 0.0f);
+    control_position = 0;
+}
+
 void EffectTessivar::run_control_block(const BlockSettings& settings, float warp_left, float warp_right) {
     apply_dynamics_settings(settings);
 
@@ -633,6 +680,16 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     settings.threshold_exponent[0] = (settings.threshold_db[0] / 20.0f) * 2.3025851f;
 
     if (frames < 1) return;
+    switch (program_pending.exchange(kNoProgram, std::memory_order_acquire)) {
+        case kProgramChosen:
+            if (processed) start_program(settings);
+            break;
+        case kStateRestored:
+            if (processed) rest_filters();
+            break;
+        default: break;
+    }
+    processed = true;
 
     // The sample loop works on locals and the units by their concrete types.
     FeedbackLoop loop(*pre_delay_left, *pre_delay_right, *delay_left, *delay_right, *lattice_left, *lattice_right,

@@ -2,6 +2,7 @@
 // The Tessivar effect: a stereo cross-feedback delay whose feedback loops hold warped
 // lattice filters stepped through bitmap columns, followed by a compressor, a two-point
 // saturator and a tone filter.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,8 +54,20 @@ public:
     int process_midi(GenericMidiEvent<int>& event, std::list<ParamMessage<int>>& messages) override;
     int get_as_chunk(void** data, bool is_preset) override;
     int set_from_chunk(void* data, unsigned long size, bool is_preset) override;
-    // Sets the slot's values and installs its bitmaps.
+    // Sets the slot's values and installs its bitmaps; the next process_audio begins
+    // the program (begin_program).
     void set_program(int index) override;
+    // A program has been chosen: the next process_audio that processes samples steps
+    // both filters at once to the program's first column (order, coefficients, scan
+    // position, warp and resonance) and starts the step clock and its counter again,
+    // so that the program sounds the same whatever played before it. An effect that
+    // has processed nothing since init or reset starts at rest, as always. Any thread;
+    // the program's values and bitmaps must be in place by that call.
+    void begin_program() { program_pending.store(kProgramChosen, std::memory_order_release); }
+    // A saved state has been restored: the next process_audio that processes samples
+    // puts the filters at rest and starts the step clock again, as in a fresh effect,
+    // so that the state sounds as saved whatever played before. Any thread.
+    void begin_restored_state() { program_pending.store(kStateRestored, std::memory_order_release); }
     // Only the bitmaps of set_program: a short text names a default image. Throws what
     // the loaders throw for a text that does not install.
     void install_program_bitmaps(int index);
@@ -212,6 +225,8 @@ private:
     void store_bitmap_text(int channel, const std::string& text);
     void run_control_block(const BlockSettings& settings, float warp_left, float warp_right);
     void step_filters(const BlockSettings& settings);
+    void start_program(const BlockSettings& settings);
+    void rest_filters();
 
     long step_counter = 0;
     int control_block_length = 8;
@@ -232,6 +247,11 @@ private:
     Ramp ramps[ramp_count];
     // The loop inputs' anti-denormal offset, alternating with every sample processed.
     float input_offset = 1e-8f;
+    // Set by begin_program and begin_restored_state, taken by process_audio.
+    static constexpr int kNoProgram = 0, kProgramChosen = 1, kStateRestored = 2;
+    std::atomic<int> program_pending{kNoProgram};
+    // Samples processed since init or reset.
+    bool processed = false;
     RelaxedValue<float> parameter_values[parameter_count];   // written by hosts and editors while audio runs
     float time_constant_coefficients[parameter_count] = {};
     float time_constant_values[parameter_count] = {};

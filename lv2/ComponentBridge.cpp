@@ -97,6 +97,15 @@ void ComponentBridge::running_values(float (&values)[kParameterCount]) const {
     }
 }
 
+// Audio thread.
+void ComponentBridge::begin_program(bool restored) {
+    if (!effect_) return;
+    if (restored)
+        effect_->begin_restored_state();
+    else
+        effect_->begin_program();
+}
+
 vx::EffectTessivar* ComponentBridge::engine() const {
     vx::EffectTessivar* effect = nullptr;
     std::uint32_t size = sizeof effect;

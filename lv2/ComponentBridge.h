@@ -41,6 +41,7 @@ public:
     void set_transport(const au::ComponentHost::Transport& transport) override { host_.set_transport(transport); }
     // Audio thread: the component's parameter store (plugin::ParameterStore).
     void set_parameter(std::uint32_t index, float value) override { host_.set_parameter(index, value); }
+    void begin_program(bool restored) override;
     float parameter(std::uint32_t index) const override;
     void running_values(float (&values)[kParameterCount]) const override;
     void reset() override { host_.reset(); }

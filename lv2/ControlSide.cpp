@@ -14,9 +14,10 @@ void ControlSide::hand_over_values(const plugin::ValuesToApply& values) {
 }
 
 // Worker or state thread.
-void ControlSide::hand_over_values(const float (&values)[kParameterCount]) {
+void ControlSide::hand_over_values(const float (&values)[kParameterCount], plugin::ValuesToApply::Program program) {
     plugin::ValuesToApply given;
     std::memcpy(given.values, values, sizeof given.values);
+    given.program = program;
     hand_over_values(given);
 }
 

@@ -42,8 +42,9 @@ public:
     // Worker or state thread: the values that play from run()'s next cycle on.
     void hand_over_values(const plugin::ValuesToApply& values);
     // Worker or state thread: the same with every value given (a program, a bank
-    // import, a factory preset).
-    void hand_over_values(const float (&values)[kParameterCount]);
+    // import, a factory preset); a chosen program's the effect begins as a program.
+    void hand_over_values(const float (&values)[kParameterCount],
+                          plugin::ValuesToApply::Program program = plugin::ValuesToApply::Program::Chosen);
     // Worker or state thread: asks run() for the notifications (Notice bits), with the
     // current program and the slot names.
     void publish_notices(std::uint32_t notices);

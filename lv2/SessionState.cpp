@@ -88,6 +88,10 @@ LV2_State_Status SessionState::restore(LV2_State_Retrieve_Function retrieve, LV2
     values.port_set = plugin::ValuesToApply::From::Ports;
     values.effect_moved = plugin::ValuesToApply::From::Effect;
     std::uint32_t notices = 0;
+    // A state that brings programs or bitmaps (a session, a host's preset) starts the
+    // effect's filters as a fresh instance's, so that it sounds as saved whatever
+    // played before.
+    bool restored_program = false;
     int found = text_of(urids_.tsv_bank, text);
     if (found == 1) {
         const Outcome outcome = component.load_bank_text(text, values.values);
@@ -96,6 +100,7 @@ LV2_State_Status SessionState::restore(LV2_State_Retrieve_Function retrieve, LV2
         } else {
             values.effect_moved = plugin::ValuesToApply::From::Given;
             notices = notices | Notice::Names;
+            restored_program = true;
         }
     } else if (found < 0) {
         note_problem("The saved programs are not readable; the programs were kept.");
@@ -121,11 +126,13 @@ LV2_State_Status SessionState::restore(LV2_State_Retrieve_Function retrieve, LV2
         if (found == 1) {
             const Outcome outcome = component.restore_bitmap64(channel, text);
             if (!outcome.ok) note_problem(outcome.message);
+            restored_program = restored_program || outcome.ok;
         } else if (found < 0) {
             note_problem(std::string("The saved ") + channel_name(channel) + " is not readable; it was kept.");
         }
     }
     control_.publish_pngs(kBothBitmaps);
+    if (restored_program) values.program = plugin::ValuesToApply::Program::Restored;
     control_.hand_over_values(values);
     if (notices) control_.publish_notices(notices);
     if (!problems.empty()) {

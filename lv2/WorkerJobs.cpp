@@ -91,10 +91,11 @@ Outcome WorkerJobs::run_locked(const JobView& job, std::string& data, FactoryPre
             const Outcome outcome = component.import_text(data, text, values);
             bitmaps = kBothBitmaps;
             // The import fills the slots; slot 0 becomes the current program and its
-            // values play, handed over as a program's are.
+            // values play, handed over as a program's are, but the filters go on from
+            // where they are: an import changes the slots, it chooses no program.
             if (outcome.ok) {
                 control_.set_current_program(0);
-                control_.hand_over_values(values);
+                control_.hand_over_values(values, plugin::ValuesToApply::Program::None);
                 control_.publish_notices(Notice::Values | Notice::Program | Notice::Names);
             }
             return outcome;

@@ -39,10 +39,12 @@ std::string significant(double v, int max_decimals) {
     return trimmed_fixed(v, decimals);
 }
 
+// Times to a tenth of a millisecond below 100 ms (a few samples: what a comb's pitch
+// needs), to the millisecond below a second, then to the millisecond in seconds.
 std::string time_text(double seconds) {
     const double ms = seconds * 1000.0;
     // 999.6 ms rounds to 1000: shown in seconds.
-    if (std::fabs(ms) < 999.5) return significant(ms, 2) + " ms";
+    if (std::fabs(ms) < 999.5) return significant(ms, 1) + " ms";
     return trimmed_fixed(seconds, 3) + " s";
 }
 

@@ -56,6 +56,8 @@ void PlayingValues::apply(const ValuesToApply& values, Ports ports, ParameterSto
         // as seen, so only a later change of a port overrides them.
         if (values.port_set == From::Given && readable(ports[i])) last_port_values_[i] = *ports[i];
     }
+    if (values.program != ValuesToApply::Program::None)
+        store.begin_program(values.program == ValuesToApply::Program::Restored);
 }
 
 }  // namespace tsv::plugin

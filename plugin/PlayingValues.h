@@ -25,6 +25,10 @@ class ParameterStore {
 public:
     // Audio thread.
     virtual void set_parameter(std::uint32_t index, float value) = 0;
+    // Audio thread: the values just set are a program's (a program, a bank's slot 0,
+    // a factory preset; chosen) or a restored state's (restored): the effect begins it
+    // with its next render (vx::EffectTessivar::begin_program, begin_restored_state).
+    virtual void begin_program(bool restored) = 0;
 
 protected:
     ~ParameterStore() = default;
@@ -43,6 +47,9 @@ struct ValuesToApply {
     From port_set = From::Given;
     // The parameters the effect moves itself (the scan positions): Given or Effect.
     From effect_moved = From::Given;
+    // The values are a program's: the effect begins it (ParameterStore::begin_program).
+    enum class Program : std::uint32_t { None, Chosen, Restored };
+    Program program = Program::None;
     float values[kPlayedParameterCount] = {};
 };
 

@@ -1,9 +1,12 @@
-// The bar slider: track, well and bar geometry, the pointer mapping, the click that
-// jumps, the drag paced by periodic events, awakeFromNib and the drawing.
+// The bar slider: track, well and bar geometry along its scale, the pointer mapping,
+// the click that changes nothing, the relative drag paced by periodic events,
+// awakeFromNib and the drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
+#include "editor/BarScale.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBarControlCell.h"
 #include "platform/ui/GraphicsContext.h"
@@ -11,6 +14,7 @@
 #include "platform/ui/PeriodicEvents.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/ActionRecorder.h"
+#include "parameters/ParameterEntries.h"
 #include "tests/editor/FakeClock.h"
 
 namespace tsv::editor {
@@ -136,76 +140,124 @@ TEST(BarPointer, BeforeTheFirstDrawThereIsNoTrackToMapOn) {
     EXPECT_FLOAT_EQ(bar->_floatValueForMousePoint(Point{50, 8}, Rect{0, 0, 6, 16}), -1.0f);
 }
 
-TEST_F(BarFixture, ClickOnTheTrackJumpsAndSendsOnceWhenContinuous) {
-    send(EventType::LeftMouseDown, 85);
-    EXPECT_NEAR(bar->floatValue(), valueAt(85), 1e-6);
+TEST_F(BarFixture, ClickWithoutADragChangesNothing) {
+    for (double x : {11.0, 15.0, 60.0, 85.0, 109.0}) {
+        bar->setDoubleValue(0.3);
+        send(EventType::LeftMouseDown, x);
+        EXPECT_TRUE(window.isTracking());
+        at(0.2);   // periodic events pass while the button is held still
+        send(EventType::LeftMouseUp, x);
+        EXPECT_FALSE(window.isTracking());
+        EXPECT_FALSE(window.periodicEvents().isRunning());
+        EXPECT_FLOAT_EQ(bar->floatValue(), 0.3f) << x;
+        EXPECT_TRUE(recorder.entries.empty()) << x;
+    }
+}
+
+// The value a drag of dx points gives from a start value, on the linear 0 ... 1 bar.
+float dragged(float start, double dx) { return static_cast<float>(start + dx / BarScale::kDragSpan); }
+
+TEST_F(BarFixture, DragMovesTheValueFromWhereItWasOnlyAtPeriodicEvents) {
+    bar->setDoubleValue(0.5);
+    send(EventType::LeftMouseDown, 85);   // no jump, no action
+    EXPECT_TRUE(recorder.entries.empty());
+    at(0.01);
+    send(EventType::LeftMouseDragged, 60);
+    EXPECT_FLOAT_EQ(bar->floatValue(), 0.5f);   // not before a periodic event
+    at(0.049);                                  // the delay has not passed
+    EXPECT_FLOAT_EQ(bar->floatValue(), 0.5f);
+    EXPECT_TRUE(recorder.entries.empty());
+    at(0.05);   // the first periodic event
+    EXPECT_NEAR(bar->floatValue(), dragged(0.5f, 60 - 85), 1e-6);
     ASSERT_EQ(recorder.entries.size(), 1u);
     EXPECT_EQ(recorder.entries[0].action, "barMoved:");
     EXPECT_EQ(recorder.entries[0].sender, bar);
-    EXPECT_TRUE(window.isTracking());
-    send(EventType::LeftMouseUp, 85);
-    EXPECT_FALSE(window.isTracking());
-    EXPECT_FALSE(window.periodicEvents().isRunning());
-    EXPECT_EQ(recorder.entries.size(), 1u);
-}
-
-TEST_F(BarFixture, ClickOnTheKnobDoesNotJump) {
-    bar->setDoubleValue(0.5);   // knob at x 47..53 of the control
-    send(EventType::LeftMouseDown, 10 + 50);
-    EXPECT_FLOAT_EQ(bar->floatValue(), 0.5f);
-    EXPECT_TRUE(recorder.entries.empty());
-    send(EventType::LeftMouseUp, 10 + 50);
-}
-
-TEST_F(BarFixture, DragChangesTheValueOnlyAtPeriodicEvents) {
-    send(EventType::LeftMouseDown, 85);   // jump: one action
-    at(0.01);
-    send(EventType::LeftMouseDragged, 60);
-    EXPECT_NEAR(bar->floatValue(), valueAt(85), 1e-6);   // not before a periodic event
-    at(0.049);                                           // the delay has not passed
-    EXPECT_NEAR(bar->floatValue(), valueAt(85), 1e-6);
-    EXPECT_EQ(recorder.entries.size(), 1u);
-    at(0.05);   // the first periodic event
-    EXPECT_NEAR(bar->floatValue(), valueAt(60), 1e-6);
-    EXPECT_EQ(recorder.entries.size(), 2u);
 
     send(EventType::LeftMouseDragged, 50);
     send(EventType::LeftMouseDragged, 40);
     at(0.06);   // the next event is due 0.015 s after the first
-    EXPECT_NEAR(bar->floatValue(), valueAt(60), 1e-6);
+    EXPECT_NEAR(bar->floatValue(), dragged(0.5f, 60 - 85), 1e-6);
     at(0.065);
-    EXPECT_NEAR(bar->floatValue(), valueAt(40), 1e-6);
-    EXPECT_EQ(recorder.entries.size(), 3u);   // two moves, one action
+    EXPECT_NEAR(bar->floatValue(), dragged(0.5f, 40 - 85), 1e-6);
+    EXPECT_EQ(recorder.entries.size(), 2u);   // two moves, one action
 
     // Holding still sends nothing more, however many periods pass; a consumer that
     // was away gets one event, not a backlog.
     at(1.0);
     window.deliverPeriodicEvents();
     at(1.02);
-    EXPECT_EQ(recorder.entries.size(), 3u);
+    EXPECT_EQ(recorder.entries.size(), 2u);
 
     send(EventType::LeftMouseUp, 40);
-    EXPECT_EQ(recorder.entries.size(), 3u);
+    EXPECT_EQ(recorder.entries.size(), 2u);
     EXPECT_FALSE(window.periodicEvents().isRunning());
     // After the release periodic events no longer reach the control.
     send(EventType::MouseMoved, 90);
     at(1.2);
-    EXPECT_NEAR(bar->floatValue(), valueAt(40), 1e-6);
+    EXPECT_NEAR(bar->floatValue(), dragged(0.5f, 40 - 85), 1e-6);
 }
 
 TEST_F(BarFixture, NonContinuousControlSendsOnceAtTheRelease) {
     bar->setContinuous(false);
+    bar->setDoubleValue(0.5);
     send(EventType::LeftMouseDown, 85);
-    EXPECT_NEAR(bar->floatValue(), valueAt(85), 1e-6);
     send(EventType::LeftMouseDragged, 30);
     at(0.05);
+    EXPECT_NEAR(bar->floatValue(), dragged(0.5f, 30 - 85), 1e-6);
     send(EventType::LeftMouseDragged, 70);
     at(0.065);
-    EXPECT_NEAR(bar->floatValue(), valueAt(70), 1e-6);
+    EXPECT_NEAR(bar->floatValue(), dragged(0.5f, 70 - 85), 1e-6);
     EXPECT_TRUE(recorder.entries.empty());
     send(EventType::LeftMouseUp, 70);
     ASSERT_EQ(recorder.entries.size(), 1u);
     EXPECT_EQ(recorder.entries[0].sender, bar);
+}
+
+// Positions along a bar: the scale's curve places values, and turns back into them.
+TEST(BarScale, CurvesPlaceValuesAndGiveShortTimesRoom) {
+    struct Case {
+        BarScale::Curve curve;
+        double min, max, value, position;
+    } cases[] = {
+        {BarScale::Curve::Linear, -1, 1, 0.5, 0.75},
+        {BarScale::Curve::Fader, 0, 1, 0.125, 0.5},
+        {BarScale::Curve::Logarithmic, 1, 1000, 10, 1.0 / 3.0},
+        {BarScale::Curve::Time, 0, 4, 0, 0},
+        {BarScale::Curve::Time, 0, 4, 4, 1},
+    };
+    for (const Case& c : cases) {
+        const BarScale s{c.curve};
+        EXPECT_NEAR(s.position(c.value, c.min, c.max), c.position, 1e-12) << c.value;
+        EXPECT_NEAR(s.value(c.position, c.min, c.max), c.value, 1e-9) << c.value;
+        EXPECT_EQ(s.value(-0.5, c.min, c.max), c.min);   // held at the ends
+        EXPECT_EQ(s.value(1.5, c.min, c.max), c.max);
+    }
+    // On the well of a bar 100 points wide (94 points), 5 ms, 37 ms and 375 ms each
+    // have room of their own, where a linear bar puts the first two within 1 point.
+    const BarScale time = BarScale::forParameter(vx::kDelayL);
+    ASSERT_EQ(time.curve(), BarScale::Curve::Time);
+    double previous = 0.0;
+    for (double v : {0.005, 0.037, 0.375, 4.0}) {
+        const double at = 94.0 * time.position(v, 0, 4);
+        EXPECT_GE(at - previous, 3.0) << v;
+        EXPECT_NEAR(time.value(time.position(v, 0, 4), 0, 4), v, 1e-12);
+        previous = at;
+    }
+    EXPECT_EQ(BarScale::forParameter(vx::kOut).curve(), BarScale::Curve::Fader);
+    EXPECT_EQ(BarScale::forParameter(vx::kRatioL).curve(), BarScale::Curve::Logarithmic);
+    EXPECT_EQ(BarScale::forParameter(vx::kMix).curve(), BarScale::Curve::Linear);
+}
+
+TEST(BarGeometry, TheBarEndsAtTheValuesPositionOnTheScale) {
+    VXBarControlCell cell;
+    cell.setMinValue(0);
+    cell.setMaxValue(4);
+    cell.setDoubleValue(0.375);
+    cell.setScale(BarScale{BarScale::Curve::Time});
+    const Rect r{0, 0, 100, 20};
+    const auto g = cell.barGeometry(r, false);
+    EXPECT_EQ(g.bar.minX(), 3.0);
+    EXPECT_EQ(g.bar.width(), std::trunc(94.0 * cell.scale().position(0.375, 0, 4)));
 }
 
 TEST(PeriodicEvents, FirstAfterTheDelayThenEachPeriod) {

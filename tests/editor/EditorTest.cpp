@@ -9,6 +9,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
+#include <cmath>
 
 #include "editor/FactoryPresetNames.h"
 #include "editor/ParameterTable.h"
@@ -180,17 +182,99 @@ TEST_F(EditorFixture, ControlsStartAtTheDefaultSound) {
 }
 
 TEST_F(EditorFixture, MovingASliderWritesItsParameterAndShowsTheValue) {
-    VXBarControl* bar = editor.slider(16);   // Threshold L, -60 ... 0 dB
+    VXBarControl* bar = editor.slider(16);   // Threshold L, -60 ... 0 dB, at 0
     window.renderImage();
     const ui::Rect f = bar->frame();
-    // 3 points in from the left end of the track is the low end.
-    const double x = f.minX() + 3 + (f.width() - 6) * 0.25;
-    send(EventType::LeftMouseDown, Point{x, f.minY() + 8});
-    send(EventType::LeftMouseUp, Point{x, f.minY() + 8});
+    const double x = f.minX() + f.width() * 0.5, y = f.minY() + 8;
+    send(EventType::LeftMouseDown, Point{x, y});
+    send(EventType::LeftMouseDragged, Point{x - 50, y});   // a quarter of the drag span
+    clock.t += 0.06;
+    window.deliverPeriodicEvents();
+    send(EventType::LeftMouseUp, Point{x - 50, y});
     ASSERT_EQ(host.writes.size(), 1u);
     EXPECT_EQ(host.writes[0].index, 16);
-    EXPECT_NEAR(host.writes[0].value, -45.0f, 1e-3);
-    EXPECT_EQ(editor.valueLabel(16)->text(), "-45.0 dB");
+    EXPECT_NEAR(host.writes[0].value, -15.0f, 1e-3);
+    EXPECT_EQ(editor.valueLabel(16)->text(), "-15.0 dB");
+}
+
+// A musician's way with Delay L on the bar of the layout: a click leaves it alone, a
+// short drag moves it a little, and short times are reached by dragging.
+TEST_F(EditorFixture, TimeBarsMoveWithTheDragAndReachShortTimes) {
+    VXBarControl* bar = editor.slider(vx::kDelayL);
+    window.renderImage();
+    const ui::Rect f = bar->frame();
+    const double y = f.minY() + 8;
+    auto drag = [&](double from, const std::vector<double>& to, unsigned modifiers) {
+        Event e;
+        e.modifierFlags = modifiers;
+        e.type = EventType::LeftMouseDown;
+        e.locationInWindow = Point{from, y};
+        window.sendEvent(e);
+        for (double x : to) {
+            e.type = EventType::LeftMouseDragged;
+            e.locationInWindow = Point{x, y};
+            window.sendEvent(e);
+            clock.t += 0.06;
+            window.deliverPeriodicEvents();
+        }
+        e.type = EventType::LeftMouseUp;
+        window.sendEvent(e);
+    };
+    for (double x : {f.minX() + 2, f.minX() + f.width() * 0.5, f.maxX() - 2}) {
+        drag(x, {}, 0);
+        EXPECT_TRUE(host.writes.empty()) << x;
+        EXPECT_FLOAT_EQ(bar->floatValue(), 0.25f);
+    }
+    for (double dx : {20.0, -20.0}) {
+        editor.parameterChanged(vx::kDelayL, 0.25f);
+        drag(f.minX() + 50, {f.minX() + 50 + dx}, 0);
+        ASSERT_FALSE(host.writes.empty());
+        const float moved = host.writes.back().value - 0.25f;
+        EXPECT_GT(std::fabs(moved), 0.0f) << dx;
+        EXPECT_LT(std::fabs(moved), 0.05f) << dx;
+        EXPECT_EQ(moved > 0.0f, dx > 0.0) << dx;
+    }
+    // From 0, point by point: what the value label shows on the way.
+    auto sweep = [&](double points, unsigned modifiers) {
+        editor.parameterChanged(vx::kDelayL, 0.0f);
+        std::set<std::string> shown;
+        std::vector<double> path;
+        for (double d = 1; d <= points; d += 1) path.push_back(f.minX() + d);
+        Event e;
+        e.modifierFlags = modifiers;
+        e.type = EventType::LeftMouseDown;
+        e.locationInWindow = Point{f.minX(), y};
+        window.sendEvent(e);
+        for (double x : path) {
+            e.type = EventType::LeftMouseDragged;
+            e.locationInWindow = Point{x, y};
+            window.sendEvent(e);
+            clock.t += 0.02;
+            window.deliverPeriodicEvents();
+            shown.insert(editor.valueLabel(vx::kDelayL)->text());
+        }
+        e.type = EventType::LeftMouseUp;
+        window.sendEvent(e);
+        return shown;
+    };
+    const std::set<std::string> fine = sweep(4000, ui::ShiftKeyMask);
+    for (const char* text : {"5 ms", "37 ms", "375 ms"}) EXPECT_EQ(fine.count(text), 1u) << text;
+    const std::set<std::string> plain = sweep(700, 0);
+    EXPECT_EQ(plain.count("4 s"), 1u);
+    EXPECT_FLOAT_EQ(bar->floatValue(), 4.0f);
+
+    // Typed, a short time shows as typed.
+    editor.beginEntry(vx::kDelayL);
+    ASSERT_NE(editor.entryField(), nullptr);
+    for (char c : std::string("7.1 ms\r")) {
+        Event k;
+        k.type = EventType::KeyDown;
+        k.keySymbol = c == '\r' ? 0xff0d : static_cast<unsigned char>(c);
+        k.characters = std::string(1, c);
+        window.sendEvent(k);
+    }
+    EXPECT_EQ(editor.entryField(), nullptr);
+    EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), "7.1 ms");
 }
 
 TEST_F(EditorFixture, MenuActionsBecomeOperationsOfTheMenusChannel) {

@@ -20,6 +20,7 @@
 
 #include "editor/PopUpButton.h"
 #include "editor/FilterPanel.h"
+#include "editor/BarScale.h"
 #include "editor/TessivarEditor.h"
 #include "editor/VXFilterView.h"
 #include "editor/VXPeakMeter.h"
@@ -202,9 +203,11 @@ TEST_F(JalvEditorTest, WheelTypedValueResetAndAToggleChangeThePluginsSound) {
     ASSERT_TRUE(echoSettlesAt(0.25)) << "the default echo: " << echoNow();
     const std::string w = std::to_string(editor_);
     const auto [dx, dy] = inControl(2);   // Delay L
-    // Two wheel notches up: +0.08 s.
+    // Two wheel notches up: two hundredths of the bar along its time curve.
+    const BarScale scale = BarScale::forParameter(2);
+    const double notched = scale.value(scale.position(0.25, 0.0, 4.0) + 0.02, 0.0, 4.0);
     xdotool({"mousemove", "--window", w, std::to_string(dx), std::to_string(dy), "click", "--repeat", "2", "--delay", "450", "4"});
-    EXPECT_TRUE(echoSettlesAt(0.33)) << "after the wheel: " << echoNow();
+    EXPECT_TRUE(echoSettlesAt(notched)) << "after the wheel: " << echoNow();
     // Double click, type a value, Return.
     xdotool({"click", "--repeat", "2", "--delay", "60", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -230,6 +233,25 @@ TEST_F(JalvEditorTest, WheelTypedValueResetAndAToggleChangeThePluginsSound) {
     const std::vector<float> on = responseNow(1);
     xdotool({"click", "1"});
     EXPECT_TRUE(waitFor([&] { return differenceFrom(on) > 0.1; }, 8.0)) << "Reverse R off did not change the sound";
+}
+
+// Delay L's bar in jalv.gtk3: a click anywhere on it leaves the echo where it is; a
+// drag of 20 pixels from 0.25 s moves it by less than 50 ms.
+TEST_F(JalvEditorTest, AClickLeavesABarAloneAndAShortDragMovesItALittle) {
+    ASSERT_TRUE(echoSettlesAt(0.25)) << echoNow();
+    const std::string w = std::to_string(editor_);
+    const auto [fx, fy] = inControl(2, 0.9);
+    xdotool({"mousemove", "--window", w, std::to_string(fx), std::to_string(fy), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(echoSettlesAt(0.25)) << "a click moved Delay L: " << echoNow();
+    const auto [dx, dy] = inControl(2, 0.3);
+    xdotool({"mousemove", "--window", w, std::to_string(dx), std::to_string(dy), "mousedown", "1", "sleep", "0.1",
+             "mousemove_relative", "--", "10", "0", "sleep", "0.1", "mousemove_relative", "--", "10", "0", "sleep", "0.2",
+             "mouseup", "1"});
+    EXPECT_TRUE(waitFor([&] { const double e = echoNow(); return e > 0.253 && e < 0.3; }, 8.0))
+        << "after a drag of 20 pixels: " << echoNow();
+    xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
+    EXPECT_TRUE(echoSettlesAt(0.25)) << "after the reset: " << echoNow();
 }
 
 TEST_F(JalvEditorTest, ADroppedPngFileLoadsIntoThePlugin) {

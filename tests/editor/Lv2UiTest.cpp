@@ -520,11 +520,12 @@ TEST_F(Lv2UiTest, WheelCtrlClickTypingAndAToggleWriteTheirControlsInTouches) {
     const std::string window = std::to_string(parent_);
     const Layout& layout = Layout::instance();
     const auto [dx, dy] = layout.inControl(2, 0.5);   // Delay L at 0.25 s
-    // The wheel: one notch up is a hundredth of the 4 s range.
+    // The wheel: one notch up is a hundredth of the bar, which at 250 ms on the time
+    // curve is less than a hundredth of the 4 s range.
     xdotool({"mousemove", "--window", window, std::to_string(dx), std::to_string(dy), "click", "4"});
     ASSERT_TRUE(runUntil([&] {
         const auto* w = lastWriteTo(2);
-        return w != nullptr && std::fabs(w->floatValue() - 0.29f) < 1e-5f;
+        return w != nullptr && w->floatValue() > 0.26f && w->floatValue() < 0.29f;
     })) << "the wheel did not step Delay L";
     // Double click and type a value.
     xdotool({"click", "--repeat", "2", "--delay", "60", "1"});

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "editor/BarScale.h"
 #include "editor/BitmapDrop.h"
 #include "editor/ParameterGestures.h"
 #include "editor/ParameterToggle.h"
@@ -85,22 +86,24 @@ TEST_F(ControlsFixture, BarDragIsOneGestureAndCtrlClickAsksForAReset) {
     send(EventType::LeftMouseDragged, Point{70, 28});
     periodicAt(clock.t + 0.06);
     send(EventType::LeftMouseUp, Point{70, 28});
-    EXPECT_EQ(recorder.actions(), (Strings{kBegan, kChanged, kChanged, kEnded}));
-    EXPECT_NEAR(bar->floatValue(), (70 - 13) / 100.0f, 1e-6);
+    EXPECT_EQ(recorder.actions(), (Strings{kBegan, kChanged, kEnded}));
+    EXPECT_NEAR(bar->floatValue(), 30 / BarScale::kDragSpan, 1e-6);
 
     recorder.entries.clear();
     send(EventType::LeftMouseDown, Point{100, 28}, ui::ControlKeyMask);
     send(EventType::LeftMouseUp, Point{100, 28}, ui::ControlKeyMask);
     EXPECT_EQ(recorder.actions(), (Strings{ParameterGestures::kReset}));
-    EXPECT_NEAR(bar->floatValue(), 0.57f, 1e-6);   // the control leaves the reset to its target
+    EXPECT_NEAR(bar->floatValue(), 30 / BarScale::kDragSpan, 1e-6);   // the control leaves the reset to its target
 }
 
 TEST_F(ControlsFixture, DoubleClickRestoresTheValueBeforeTheFirstPressAndAsksForEntry) {
     auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), 0, 1);
     bar->setDoubleValue(0.2);
     send(EventType::LeftMouseDown, Point{90, 28});
-    send(EventType::LeftMouseUp, Point{90, 28});
-    EXPECT_NEAR(bar->floatValue(), 0.77f, 1e-6);
+    send(EventType::LeftMouseDragged, Point{100, 28});   // the first press of the double click wobbles
+    periodicAt(clock.t + 0.06);
+    send(EventType::LeftMouseUp, Point{100, 28});
+    EXPECT_NEAR(bar->floatValue(), 0.2 + 10 / BarScale::kDragSpan, 1e-6);
     recorder.entries.clear();
     send(EventType::LeftMouseDown, Point{90, 28}, 0, 2);
     EXPECT_NEAR(bar->floatValue(), 0.2f, 1e-6);
@@ -114,12 +117,28 @@ TEST_F(ControlsFixture, ShiftDragMovesTheValueTenTimesSlowerFromWhereItWas) {
     EXPECT_FLOAT_EQ(bar->floatValue(), 0.5f);
     send(EventType::LeftMouseDragged, Point{70, 28}, ui::ShiftKeyMask);
     periodicAt(clock.t + 0.06);
-    // 50 points of a 100-point track over a range of 2, a tenth of it: 0.1.
-    EXPECT_NEAR(bar->floatValue(), 0.6f, 1e-6);
-    send(EventType::LeftMouseDragged, Point{-900, 28}, ui::ShiftKeyMask);
+    // 50 points of the drag span over a range of 2, a tenth of it.
+    EXPECT_NEAR(bar->floatValue(), 0.5 + 50 / BarScale::kDragSpan * 2 * 0.1, 1e-6);
+    send(EventType::LeftMouseDragged, Point{-9000, 28}, ui::ShiftKeyMask);
     periodicAt(clock.t + 0.02);
     EXPECT_FLOAT_EQ(bar->floatValue(), -1.0f);   // kept within the range
-    send(EventType::LeftMouseUp, Point{-900, 28});
+    send(EventType::LeftMouseUp, Point{-9000, 28});
+}
+
+TEST_F(ControlsFixture, ShiftPressedOrLetGoMidDragGoesOnFromTheValueReached) {
+    auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), 0, 1);
+    send(EventType::LeftMouseDown, Point{20, 28});
+    send(EventType::LeftMouseDragged, Point{60, 28});
+    periodicAt(clock.t + 0.06);
+    const double plain = 40 / BarScale::kDragSpan;
+    EXPECT_NEAR(bar->floatValue(), plain, 1e-6);
+    send(EventType::LeftMouseDragged, Point{100, 28}, ui::ShiftKeyMask);
+    periodicAt(clock.t + 0.02);
+    EXPECT_NEAR(bar->floatValue(), plain + 40 / BarScale::kDragSpan * 0.1, 1e-6);
+    send(EventType::LeftMouseDragged, Point{120, 28});
+    periodicAt(clock.t + 0.02);
+    EXPECT_NEAR(bar->floatValue(), plain + 4 / BarScale::kDragSpan + 20 / BarScale::kDragSpan, 1e-6);
+    send(EventType::LeftMouseUp, Point{120, 28});
 }
 
 TEST_F(ControlsFixture, WheelAndKeysStepTheBarFinerWithShiftAndByOneWhenWhole) {
@@ -157,15 +176,18 @@ TEST_F(ControlsFixture, WheelAndKeysStepTheBarFinerWithShiftAndByOneWhenWhole) {
     }
 }
 
-TEST_F(ControlsFixture, WholeNumberBarRoundsClicksAndDrags) {
+TEST_F(ControlsFixture, WholeNumberBarRoundsDrags) {
     auto* bar = add(std::make_unique<VXBarControl>(Rect{10, 20, 106, 16}), 2, 80);
     bar->setIntegral(true);
-    send(EventType::LeftMouseDown, Point{13 + 100 * 0.3, 28});   // 2 + 78 * 0.3 = 25.4
-    EXPECT_FLOAT_EQ(bar->floatValue(), 25.0f);
-    send(EventType::LeftMouseDragged, Point{13 + 100 * 0.5, 28});
+    bar->setDoubleValue(15);
+    send(EventType::LeftMouseDown, Point{40, 28});
+    send(EventType::LeftMouseDragged, Point{60, 28});   // 15 + 78 * 20 / 200 = 22.8
     periodicAt(clock.t + 0.06);
-    EXPECT_FLOAT_EQ(bar->floatValue(), 41.0f);
-    send(EventType::LeftMouseUp, Point{63, 28});
+    EXPECT_FLOAT_EQ(bar->floatValue(), 23.0f);
+    send(EventType::LeftMouseDragged, Point{41, 28});   // 15 + 0.39
+    periodicAt(clock.t + 0.02);
+    EXPECT_FLOAT_EQ(bar->floatValue(), 15.0f);
+    send(EventType::LeftMouseUp, Point{41, 28});
 }
 
 TEST_F(ControlsFixture, ToggleFlipsOnClickSpaceAndWheelAndResetsOnCtrlClick) {

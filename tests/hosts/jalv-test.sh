@@ -2,7 +2,7 @@
 # jalv.gtk3 or jalv.qt5 (argument: gtk3 or qt5) under a private X server and a
 # private JACK server: the editor appears embedded at its full size, impulses played
 # through JACK come back with the echo where `tessivar render` puts it, a pointer
-# click on the editor's Mix slider changes the control (the echo goes), jalv keeps
+# drag on the editor's Mix slider changes the control (the echo goes), jalv keeps
 # running, and quitting ends it cleanly.
 source "$(dirname "$0")/lib/common.sh"
 variant=${1:?gtk3 or qt5}
@@ -75,10 +75,12 @@ tsv_expect_echo "$tsv_scratch/before.wav" "$tsv_scratch/reference.wav"
 [ "$shown_width" -eq $editor_width ] && [ "$shown_height" -eq $editor_height ] ||
     tsv_fail "$jalv shows ${shown_width}x$shown_height of the editor instead of ${editor_width}x$editor_height"
 
-# A click at the left end of the Mix bar sets Mix to 0: the output is the input alone.
-# The editor sends the change when its event loop runs: on a busy machine that can
-# take a moment, so the recording is repeated for a few seconds until it shows.
-xdotool mousemove --window "$editor_id" $mix_left_x $mix_row_y click 1
+# A drag to the left on the Mix bar (400 pixels: more than the bar's whole drag span)
+# sets Mix to 0: the output is the input alone. The editor sends the change when its
+# event loop runs: on a busy machine that can take a moment, so the recording is
+# repeated for a few seconds until it shows.
+xdotool mousemove --window "$editor_id" $mix_left_x $mix_row_y mousedown 1 sleep 0.1 \
+    mousemove_relative -- -200 0 sleep 0.1 mousemove_relative -- -200 0 sleep 0.2 mouseup 1
 silenced=no
 for attempt in 1 2 3 4 5; do
     sleep 0.3
@@ -91,7 +93,7 @@ for attempt in 1 2 3 4 5; do
     fi
 done
 cat "$tsv_scratch/after.txt"
-[ "$silenced" = yes ] || tsv_fail "the click on the Mix slider did not set Mix to 0 (the echo is still there)"
+[ "$silenced" = yes ] || tsv_fail "the drag on the Mix slider did not set Mix to 0 (the echo is still there)"
 
 # Several seconds in all, then quit as from a terminal: jalv closes its UI and the
 # plug-in and exits with status 0.

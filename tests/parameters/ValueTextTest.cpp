@@ -27,6 +27,8 @@ TEST(ValueTextTest, FormatsEachParameterInItsUnit) {
     const FormatCase cases[] = {
         {vx::kDelayL, 0.0071f, 0.0, "7.1 ms"},
         {vx::kDelayL, 0.0113f, 0.0, "11.3 ms"},
+        {vx::kDelayL, 0.00713f, 0.0, "7.1 ms"},
+        {vx::kDelayL, 0.00025f, 0.0, "0.3 ms"},
         {vx::kDelayL, 0.375f, 0.0, "375 ms"},
         {vx::kDelayL, 0.9996f, 0.0, "1 s"},   // rounds up to a second: shown in seconds
         {vx::kDelayL, 1.25f, 0.0, "1.25 s"},

@@ -60,7 +60,10 @@ ValuesToApply restored(bool with_bank) {
 // The component's parameter store as the audio thread sees it.
 struct Store final : ParameterStore {
     float values[kCount];
+    int programs_begun = 0;
+    int states_begun = 0;
     void set_parameter(std::uint32_t index, float value) override { values[index] = value; }
+    void begin_program(bool restored) override { ++(restored ? states_begun : programs_begun); }
 };
 
 // A plug-in's ports, the owner and the store, with the effect having moved kMoved.
@@ -215,6 +218,35 @@ TEST(PlayingValues, ARestartPutsTheMovedParametersAtTheirPorts) {
     rig.cycle();
     EXPECT_EQ(rig.store.values[kMoved], 0.6f) << "the port counts as seen";
     EXPECT_EQ(rig.store.values[kWritten], kPortWrite);
+}
+
+// A program's values begin the program once, in the cycle that sets them, and a
+// restored state's begin it as restored; plain values begin nothing. The newest
+// handover wins: a program replaced before a cycle took it is not begun.
+TEST(PlayingValues, AProgramsValuesBeginTheProgramOnce) {
+    struct Case { const char* what; std::vector<ValuesToApply> handovers; int programs; int states; };
+    ValuesToApply program = given(kProgram);
+    program.program = ValuesToApply::Program::Chosen;
+    ValuesToApply state = restored(true);
+    state.program = ValuesToApply::Program::Restored;
+    const Case cases[] = {
+        {"a program", {program}, 1, 0},
+        {"plain values", {restored(true)}, 0, 0},
+        {"a restored state", {state}, 0, 1},
+        {"a program, then plain values", {program, restored(true)}, 0, 0},
+        {"a restored state, then a program", {state, program}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        for (const ValuesToApply& v : c.handovers) ASSERT_TRUE(rig.playing.hand_over(v));
+        rig.cycle();
+        EXPECT_EQ(rig.store.programs_begun, c.programs);
+        EXPECT_EQ(rig.store.states_begun, c.states);
+        rig.cycle();
+        EXPECT_EQ(rig.store.programs_begun, c.programs) << "begun again by the next cycle";
+        EXPECT_EQ(rig.store.states_begun, c.states) << "begun again by the next cycle";
+    }
 }
 
 }  // namespace
