@@ -370,6 +370,7 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
             if (panel->showFilterState(floats, n)) {
                 editor_->setSampleRate(floats[0]);
                 editor_->setTempo(panel->tempo());
+                panel->showLoopGain(editor_->valueContext().values);
             }
         }
         else panel->showMeters(floats, n, clock_.now());

@@ -16,6 +16,7 @@ constexpr ui::Color kGridMinor{0.22, 0.26, 0.29, 1.0};
 constexpr ui::Color kCurve{0.45, 0.85, 0.95, 1.0};
 constexpr ui::Color kFill{0.45, 0.85, 0.95, 0.22};
 constexpr ui::Color kText{0.75, 0.82, 0.86, 1.0};
+constexpr ui::Color kWarning{1.0, 0.42, 0.32, 1.0};
 constexpr double kFontSize = 9.0;
 
 }  // namespace
@@ -31,6 +32,14 @@ void VXFilterView::setFilter(double sampleRate, const float* coefficients, int o
     const double peak = response_.peakDb();
     // Room above the peak for the caption.
     topDb_ = std::max(kLowestTopDb, std::ceil((std::min(peak, 400.0) + 6.0) / kGridDb) * kGridDb);
+    setNeedsDisplay(true);
+}
+
+void VXFilterView::setLoopGain(double db, double frequency) {
+    if (hasLoopGain_ && db == loopGainDb_ && frequency == loopGainFrequency_) return;
+    hasLoopGain_ = true;
+    loopGainDb_ = db;
+    loopGainFrequency_ = frequency;
     setNeedsDisplay(true);
 }
 
@@ -110,6 +119,17 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
     if (hasFilter_) std::snprintf(line, sizeof line, "%s  order %d  warp %.2f  res %.2f", title_.c_str(), order_, warp_, resonance_);
     else std::snprintf(line, sizeof line, "%s  waiting for the plug-in", title_.c_str());
     context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 10.0}, kFontSize);
+    if (hasLoopGain_) {
+        const bool rings = warnsOfRinging();
+        if (loopGainDb_ <= -200.0) std::snprintf(line, sizeof line, "loop: no feedback");
+        else if (loopGainFrequency_ >= 1000.0)
+            std::snprintf(line, sizeof line, "loop %+.1f dB at %.1f kHz", loopGainDb_, loopGainFrequency_ / 1000.0);
+        else std::snprintf(line, sizeof line, "loop %+.1f dB at %.0f Hz", loopGainDb_, loopGainFrequency_);
+        context.setColor(rings ? kWarning : kText);
+        context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 21.0}, kFontSize);
+        if (rings) context.drawText("rings: lower Resonance or Feedback", ui::Point{b.minX() + 4.0, b.maxY() - 32.0}, kFontSize);
+        context.setColor(kText);
+    }
     std::snprintf(line, sizeof line, "%+.0f dB", topDb_ - kGridDb);
     context.drawText(line, ui::Point{b.maxX() - 4.0 - ui::GraphicsContext::textWidth(line, kFontSize), yForDb(topDb_ - kGridDb) - 9.0}, kFontSize);
     const struct {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/FilterPanel.h"
+#include "editor/LoopGain.h"
 #include "editor/VXFilterView.h"
 #include "editor/VXPeakMeter.h"
 #include "platform/ui/Image.h"
@@ -145,6 +146,36 @@ std::vector<float> stateMessage(const std::vector<float>& left, const std::vecto
     }
     v.push_back(tempo);
     return v;
+}
+
+// The loop's gain goes with the pictures: from the last state's lattices and the
+// values; strong resonances with Feedback LL 0.9 warn, without feedback nothing does.
+TEST(FilterPanel, ShowsTheLoopGainAndWarnsWhenTheLoopRings) {
+    ui::Window window(ui::Size{520, 100});
+    FilterPanel panel(*window.contentView(), {Rect{0, 0, 212, 96}, Rect{260, 0, 212, 96}},
+                      {Rect{214, 0, 40, 96}, Rect{474, 0, 40, 96}});
+    std::vector<float> values(vx::kParameterCount, 0.0f);
+    values[vx::kCutoffL] = values[vx::kCutoffR] = 1.0f;
+    panel.showLoopGain(values);
+    EXPECT_FALSE(panel.loopGain()) << "no state yet";
+    const auto state = stateMessage(held(12, 0.95f), held(12, 0.95f));
+    ASSERT_TRUE(panel.showFilterState(state.data(), state.size()));
+    const auto quiet = window.renderImage();
+    struct Case {
+        float feedback;
+        bool warns;
+    } cases[] = {{0.0f, false}, {0.9f, true}, {0.0f, false}};
+    for (const Case& c : cases) {
+        values[vx::kFeedbackLL] = c.feedback;
+        panel.showLoopGain(values);
+        ASSERT_TRUE(panel.loopGain());
+        EXPECT_EQ(panel.loopGain()->db >= LoopGain::kRingsDb, c.warns) << panel.loopGain()->db;
+        EXPECT_EQ(panel.picture(0)->warnsOfRinging(), c.warns);
+        EXPECT_EQ(panel.picture(1)->warnsOfRinging(), c.warns);
+        if (c.warns) {
+            EXPECT_GT(differingPixels(*quiet, *window.renderImage()), 200);
+        }
+    }
 }
 
 TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
