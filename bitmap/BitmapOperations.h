@@ -6,6 +6,8 @@
 
 namespace vxfx {
 
+class IBitmapHelper;
+
 enum class BitmapOperationGroup { Generator, Filter, Geometry };
 
 struct BitmapOperation {
@@ -63,5 +65,9 @@ constexpr const BitmapOperation* find_bitmap_operation(int code) {
         if (op.code == code) return &op;
     return nullptr;
 }
+
+// Runs op on image: the one dispatch from an operation to the image's transform, for
+// the engine and the tool. mode is rand_mandelbrot's (the engine gives op.mode).
+void run_bitmap_operation(IBitmapHelper& image, const BitmapOperation& op, double mode);
 
 }  // namespace vxfx

@@ -126,7 +126,15 @@ std::unique_ptr<RgbImage> PngCodec::read_file(const std::string& path) {
         if (e.error_number() != 0) throw png::std_error(path, e.error_number());
         throw png::error(path + ": " + e.what());
     }
-    return read_bytes(bytes);
+    try {
+        return read_bytes(bytes);
+    } catch (const png::error& e) {
+        // libpng's words ("Not a PNG file") say nothing of which file it was.
+        std::string why = e.what();
+        if (!why.empty() && why[0] >= 'A' && why[0] <= 'Z' && (why.size() < 2 || !(why[1] >= 'A' && why[1] <= 'Z')))
+            why[0] = static_cast<char>(why[0] - 'A' + 'a');
+        throw png::error("'" + path + "': " + why);
+    }
 }
 
 std::string PngCodec::encode(const RgbImage& image) {

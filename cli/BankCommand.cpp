@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "bitmap/Base64.h"
+#include "bitmap/BitmapChannel.h"
+#include "bitmap/BitmapText.h"
 #include "bitmap/PngCodec.h"
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
-#include "cli/ParameterArguments.h"
+#include "render/ParameterArguments.h"
 #include "cli/TerminalText.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/OutputFile.h"
@@ -23,6 +25,7 @@
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
     "usage: tessivar bank export FILE.xml [--bitmap-left PNG|#N] [--bitmap-right PNG|#N]\n"
@@ -88,8 +91,8 @@ int run_export(const std::string& path, const std::vector<std::string>& settings
 
 std::string bitmap_summary(const std::string& text) {
     if (text.empty()) return "none (slot keeps its own)";
-    if (text.size() <= 3)
-        return text[0] == '#' ? "default image " + TerminalText::escape(text.substr(1)) : "file " + TerminalText::escape(text);
+    if (vxfx::BitmapText::is_short(text))
+        return vxfx::BitmapText::names_default_image(text) ? "default image " + TerminalText::escape(text.substr(1)) : "file " + TerminalText::escape(text);
     try {
         auto image = vxfx::PngCodec::read_bytes(base64::decode(text));
         return std::to_string(image->get_width()) + "x" + std::to_string(image->get_height()) + " PNG";
@@ -126,8 +129,8 @@ int run_show(const std::string& path) {
         std::string name = TerminalText::escape(preset.name.substr(0, vx::PresetExchange::name_length_read));
         std::printf("%-4s  %-24s", slot.c_str(), name.c_str());
         for (const char* id : shown) std::printf("  %-11s", value_of(preset, id).c_str());
-        std::printf("  %-26s  %s", bitmap_summary(preset.attribute_or_empty("Bitmap L", "base64")).c_str(),
-                    bitmap_summary(preset.attribute_or_empty("Bitmap R", "base64")).c_str());
+        std::printf("  %-26s  %s", bitmap_summary(preset.attribute_or_empty(vxfx::kBitmapChannelNames[0], "base64")).c_str(),
+                    bitmap_summary(preset.attribute_or_empty(vxfx::kBitmapChannelNames[1], "base64")).c_str());
         if (preset.plugin != effect_name) std::printf("  (not loaded: a preset of \"%s\")", TerminalText::escape(preset.plugin).c_str());
         else if (slot == "-") std::printf("  (not loaded: beyond the 16 slots)");
         std::printf("\n");

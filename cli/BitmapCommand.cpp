@@ -22,6 +22,7 @@
 #include "cli/CommandRegistry.h"
 #include "cli/InstalledBundle.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/DefaultImageList.h"
 
 namespace {
 
@@ -133,27 +134,12 @@ double parse_mode(std::string_view text) {
 }
 
 void run_operation(vxfx::CPngBitmapHelper& helper, const Operation& op, double mode) {
-    namespace code = vxfx::bitmap_operation;
-    switch (op.code) {
-        case code::mandelbrot:
-        case code::mandelbrot2: {
-            helper.rand_mandelbrot(mode);
-            if (!helper.is_dirty())
-                throw std::runtime_error("no Mandelbrot view with enough detail found for an image of " +
-                                         std::to_string(helper.get_width()) + " x " +
-                                         std::to_string(helper.get_height()) + " pixels");
-            break;
-        }
-        case code::random: helper.randomize(1.0); break;
-        case code::difference: helper.column_differences(false); break;
-        case code::abs_difference: helper.column_differences(true); break;
-        case code::normalize: helper.normalize(false); break;
-        case code::normalize_columns: helper.normalize(true); break;
-        case code::invert: helper.invert(); break;
-        case code::flip_vertical: helper.flip(true); break;
-        case code::flip_horizontal: helper.flip(false); break;
-        case code::rotate: helper.rotate_90deg(true); break;
-    }
+    vxfx::run_bitmap_operation(helper, op, mode);
+    const bool mandelbrot = op.code == vxfx::bitmap_operation::mandelbrot || op.code == vxfx::bitmap_operation::mandelbrot2;
+    if (mandelbrot && !helper.is_dirty())
+        throw std::runtime_error("no Mandelbrot view with enough detail found for an image of " +
+                                 std::to_string(helper.get_width()) + " x " + std::to_string(helper.get_height()) +
+                                 " pixels");
 }
 
 int run_bitmap(std::span<const std::string> args) {
@@ -199,7 +185,8 @@ int run_bitmap(std::span<const std::string> args) {
     } else if (default_image) {
         helper.load_image(nullptr, *default_image);
         if (helper.get_width() == 0 || helper.get_height() == 0)
-            throw std::runtime_error("no default image " + std::to_string(*default_image));
+            throw std::runtime_error("no default image " + std::to_string(*default_image) + " (the default images are " +
+                                     tsv::render::DefaultImageList::numbers() + ")");
     } else {
         const auto [width, height] = size.value_or(std::pair{256ul, 256ul});
         helper.set_image(std::make_unique<vxfx::RgbImage>(width, height));

@@ -6,20 +6,23 @@
 #include <string>
 
 #include "cli/CommandRegistry.h"
-#include "cli/DemoSignal.h"
-#include "cli/EffectSetup.h"
+#include "render/DemoSignal.h"
+#include "render/EffectSetup.h"
 #include "cli/FileRenderJob.h"
+#include "render/NumberText.h"
 #include "cli/OptionCursor.h"
 
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
-    "usage: tessivar demo OUT\n"
+    "usage: tessivar demo OUT [--bits 16|24|32]\n"
     "\n"
     "Renders a built-in demo through the Tessivar delay and writes OUT, a stereo\n"
-    "32-bit float WAV file at 44100 Hz: a melody of FM plucks with rests, followed\n"
+    "file at 44100 Hz of the type OUT's extension names, as for tessivar render\n"
+    "(32-bit float WAV by default; --bits as there): a melody of FM plucks with rests, followed\n"
     "by three seconds in which the echoes ring out. The delay runs with a dotted\n"
     "eighth on the left, a quarter note on the right and cross feedback between\n"
     "the channels; the left loop filter steps through default image 2 every 50 ms,\n"
@@ -41,8 +44,15 @@ const char* const kLeftBitmap = "#2";
 
 int run_demo(std::span<const std::string> args) {
     std::string out;
+    int bits = 0;
     OptionCursor cursor(args, "demo");
     while (cursor.next()) {
+        if (cursor.is_option("--bits")) {
+            const std::string text = cursor.value();
+            bits = static_cast<int>(NumberText::to_int(text, "--bits"));
+            if (bits != 16 && bits != 24 && bits != 32) throw std::runtime_error("--bits: '" + text + "' must be 16, 24 or 32");
+            continue;
+        }
         if (!cursor.is_positional()) cursor.reject();
         if (!out.empty()) throw std::runtime_error("expected one output file (see tessivar demo --help)");
         out = cursor.current();
@@ -64,7 +74,7 @@ int run_demo(std::span<const std::string> args) {
         return static_cast<std::int64_t>(n);
     };
     const auto tail = static_cast<std::int64_t>(kTailSeconds * DemoSignal::kSampleRate);
-    const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, signal.frames(), tail, out);
+    const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, signal.frames(), tail, out, bits);
     summary.print();
     return 0;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // One render into a file, as the render and demo commands do it: opens the effect
-// for the setup, runs the source and the tail through it in blocks, writes a
-// stereo 32-bit float WAV (RF64 beyond 4 GiB) at the setup's sample rate and shows a
-// progress bar on a terminal. A file output appears only when everything succeeded;
+// for the setup, runs the source and the tail through it in blocks, writes a stereo
+// file of the type OUT's extension names (OutputFormat: 32-bit float WAV, RF64 beyond
+// 4 GiB, by default) at the setup's sample rate and shows a progress bar on a terminal. A file output appears only when everything succeeded;
 // a device, a FIFO or standard output ("-") receives the file as a stream.
 #include <cstdint>
 #include <string>
 
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 #include "cli/RenderLoop.h"
 
 namespace tsv::cli {
@@ -28,8 +28,9 @@ public:
         void print() const;
     };
 
-    static Summary run(const EffectSetup& setup, const RenderLoop::Source& source, std::int64_t source_frames,
-                       std::int64_t tail_frames, const std::string& out_path);
+    // bits: 16, 24 or 32 (float), 0 for the file type's default (OutputFormat).
+    static Summary run(const render::EffectSetup& setup, const RenderLoop::Source& source, std::int64_t source_frames,
+                       std::int64_t tail_frames, const std::string& out_path, int bits = 0);
 };
 
 }  // namespace tsv::cli

@@ -15,7 +15,11 @@ bool OptionCursor::next() {
             options_ended_ = true;
             continue;
         }
-        positional_ = options_ended_ || current_.size() < 2 || current_.compare(0, 2, "--") != 0;
+        // "-s", "-x": an option mistyped, not a file name (those follow "--"). A lone
+        // "-" is standard input or output, and "-5" a number.
+        const bool dash_word = current_.size() >= 2 && current_[0] == '-' && !(current_[1] >= '0' && current_[1] <= '9') &&
+                               current_[1] != '.';
+        positional_ = options_ended_ || !dash_word;
         return true;
     }
 }
@@ -36,6 +40,9 @@ std::string OptionCursor::value() {
 }
 
 void OptionCursor::reject() const {
+    if (current_.compare(0, 2, "--") != 0)
+        throw std::runtime_error("unknown option '" + current_ + "': options have full names only " +
+                                 "(see tessivar " + command_ + " --help; a file name starting with '-' goes after --)");
     throw std::runtime_error("unknown option '" + current_ + "' (see tessivar " + command_ + " --help)");
 }
 

@@ -24,8 +24,9 @@ public:
     bool next();
     const std::string& current() const { return current_; }
 
-    // A positional argument: anything not starting with "--" (a lone "-" included),
-    // and everything after a "--" argument.
+    // A positional argument: anything not starting with "-" (a lone "-" and negative
+    // numbers included), and everything after a "--" argument. "-s" is an option
+    // (unknown to every command: they are all spelled out).
     bool is_positional() const;
     // The current argument is option `name`, with or without "=VALUE".
     bool is_option(std::string_view name) const;

@@ -1,4 +1,5 @@
 // tessivar render: an audio file through the effect into a new file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -9,23 +10,28 @@
 
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
-#include "cli/EffectSetup.h"
+#include "render/EffectSetup.h"
 #include "cli/FactoryBankFile.h"
 #include "cli/FileRenderJob.h"
-#include "cli/NumberText.h"
+#include "render/NumberText.h"
 #include "cli/OptionCursor.h"
+#include "cli/SameFile.h"
 #include "cli/SoundFile.h"
 #include "engine/SampleRateRange.h"
 
 namespace {
 
 using namespace tsv::cli;
+using namespace tsv::render;
 
 const char* const kUsage =
     "usage: tessivar render IN OUT [options]\n"
     "\n"
     "Renders the audio file IN through the Tessivar delay and writes OUT, a stereo\n"
-    "32-bit float WAV file at IN's sample rate (RF64 when it exceeds 4 GiB). IN is\n"
+    "file at IN's sample rate whose type follows OUT's extension: .wav (RF64 when it\n"
+    "exceeds 4 GiB; also a name without an extension), .rf64, .flac, .ogg (Ogg\n"
+    "Vorbis), .aif/.aiff, .w64 or .caf; any other extension is refused. Samples are\n"
+    "32-bit float (FLAC: 24-bit) unless --bits says otherwise. IN is\n"
     "mono or stereo, at 8000 to 768000 Hz, in any format libsndfile reads (WAV,\n"
     "FLAC, AIFF, ...); a mono file feeds both channels. The\n"
     "effect runs inside its plug-in component, driven as an audio host drives it:\n"
@@ -58,8 +64,16 @@ const char* const kUsage =
     "  --preset NAME          run the factory program NAME (`tessivar presets`\n"
     "                         lists them): the factory bank and its slot, as\n"
     "                         --bank and --program would load them\n"
+    "  --bits 16|24|32        OUT's samples: 16- or 24-bit integers, reached with\n"
+    "                         triangular (TPDF) dither, or 32-bit float (the\n"
+    "                         default; FLAC holds at most 24, Ogg Vorbis takes none)\n"
+    "  --force                let OUT be the same file as IN (also through a link):\n"
+    "                         IN is then read completely before OUT is written;\n"
+    "                         without it, such a render is refused\n"
     "\n"
     "They are applied in this order: bank, program, bitmaps, then every --set.\n"
+    "Options are spelled out (--set, not -s); a file name that starts with \"-\"\n"
+    "follows a \"--\" argument.\n"
     "OUT appears only when the render succeeded; an existing OUT is replaced (a\n"
     "link there too, not what it points to) and keeps its permissions. OUT may be\n"
     "\"-\" (standard output), a FIFO or a device such as /dev/null: the file is then\n"
@@ -70,6 +84,7 @@ const char* const kUsage =
     "\n"
     "examples:\n"
     "  tessivar render guitar.wav echo.wav --set \"Delay L=0.375\" --set 6=0.5\n"
+    "  tessivar render take.wav take-echo.flac --bits 16\n"
     "  tessivar render voice.flac out.wav --bank mybank.xml --program 3 --tail 4\n"
     "  tessivar render pad.wav out.wav --preset \"Dark Ambience\" --set Mix=0.4\n"
     "  tessivar render drums.aiff out.wav --bitmap-left '#2' --set \"Step Time=0.05\"\n";
@@ -99,6 +114,8 @@ int run_render(std::span<const std::string> args) {
     double tail_seconds = 2.0;
     std::vector<std::string> files;
     std::optional<std::string> preset;
+    int bits = 0;
+    bool force = false;
 
     OptionCursor cursor(args, "render");
     while (cursor.next()) {
@@ -112,6 +129,8 @@ int run_render(std::span<const std::string> args) {
         else if (cursor.is_option("--bank")) setup.bank_path = cursor.value();
         else if (cursor.is_option("--program")) setup.program = static_cast<int>(whole_in_range(cursor.value(), "--program", 0, 15));
         else if (cursor.is_option("--preset")) preset = cursor.value();
+        else if (cursor.is_option("--bits")) bits = static_cast<int>(whole_in_range(cursor.value(), "--bits", 16, 32));
+        else if (cursor.is_option("--force")) force = true;
         else cursor.reject();
     }
     if (files.size() != 2)
@@ -127,6 +146,13 @@ int run_render(std::span<const std::string> args) {
     if (setup.bitmap_left) BitmapArgument::check(*setup.bitmap_left, "--bitmap-left");
     if (setup.bitmap_right) BitmapArgument::check(*setup.bitmap_right, "--bitmap-right");
 
+    // A render into its own input would read what it has already replaced, or (for a
+    // staged OUT) lose the input the user still has: refused, unless --force, which
+    // reads the whole input first.
+    const bool same_file = SameFile::names_same(files[0], files[1]);
+    if (same_file && !force)
+        throw std::runtime_error("'" + files[1] + "' is the input file itself; give another OUT, or --force to replace " +
+                                 "the input (it is then read completely first)");
     SoundFile input = SoundFile::open_read(files[0]);
     if (input.channels() < 1 || input.channels() > 2)
         throw std::runtime_error("'" + files[0] + "' has " + std::to_string(input.channels()) +
@@ -143,20 +169,43 @@ int run_render(std::span<const std::string> args) {
 
     const int channels = input.channels();
     std::vector<float> interleaved(static_cast<std::size_t>(setup.max_block) * static_cast<std::size_t>(channels));
+    // With --force onto the input itself: all of it in memory before OUT is touched.
+    std::vector<float> whole;
+    std::int64_t whole_frames = 0, whole_at = 0;
+    if (same_file) {
+        const std::size_t step = static_cast<std::size_t>(65536) * static_cast<std::size_t>(channels);
+        for (;;) {
+            whole.resize(static_cast<std::size_t>(whole_frames) * static_cast<std::size_t>(channels) + step);
+            const std::int64_t got =
+                input.read(whole.data() + static_cast<std::size_t>(whole_frames) * static_cast<std::size_t>(channels), 65536);
+            whole_frames += got;
+            if (got == 0) break;
+        }
+        whole.resize(static_cast<std::size_t>(whole_frames) * static_cast<std::size_t>(channels));
+    }
     const RenderLoop::Source source = [&](float* left, float* right, std::int64_t frames) {
-        const std::int64_t got = input.read(interleaved.data(), frames);
+        std::int64_t got = 0;
+        const float* from = interleaved.data();
+        if (same_file) {
+            got = std::min(frames, whole_frames - whole_at);
+            from = whole.data() + static_cast<std::size_t>(whole_at) * static_cast<std::size_t>(channels);
+            whole_at += got;
+        } else {
+            got = input.read(interleaved.data(), frames);
+        }
         for (std::int64_t i = 0; i < got; ++i) {
-            left[i] = interleaved[static_cast<std::size_t>(i * channels)];
-            right[i] = interleaved[static_cast<std::size_t>(i * channels + channels - 1)];
+            left[i] = from[static_cast<std::size_t>(i * channels)];
+            right[i] = from[static_cast<std::size_t>(i * channels + channels - 1)];
         }
         return got;
     };
-    const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, input.frames(), tail_frames, files[1]);
+    const std::int64_t source_frames = same_file ? whole_frames : input.frames();
+    const FileRenderJob::Summary summary = FileRenderJob::run(setup, source, source_frames, tail_frames, files[1], bits);
     summary.print();
     return 0;
 }
 
 const CommandRegistration registration{
-    {"render", "render an audio file through the effect into a WAV file", kUsage, &run_render}};
+    {"render", "render an audio file through the effect into another audio file", kUsage, &run_render}};
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace tsv::cli {
 
-RenderLoop::RenderLoop(BlockRenderer& renderer, int block) : renderer_(renderer), block_(block) {}
+RenderLoop::RenderLoop(render::BlockRenderer& renderer, int block) : renderer_(renderer), block_(block) {}
 
 RenderLoop::Result RenderLoop::run(const Source& source, std::int64_t tail_frames, const Sink& sink,
                                    ProgressBar* progress) {

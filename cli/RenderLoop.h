@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "cli/BlockRenderer.h"
+#include "render/BlockRenderer.h"
 #include "cli/ProgressBar.h"
 
 namespace tsv::cli {
@@ -25,13 +25,13 @@ public:
         bool finite = true;        // no NaN or infinity in the output
     };
 
-    RenderLoop(BlockRenderer& renderer, int block);
+    RenderLoop(render::BlockRenderer& renderer, int block);
 
     // The progress bar, if given, counts output frames.
     Result run(const Source& source, std::int64_t tail_frames, const Sink& sink, ProgressBar* progress = nullptr);
 
 private:
-    BlockRenderer& renderer_;
+    render::BlockRenderer& renderer_;
     int block_;
 };
 

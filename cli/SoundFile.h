@@ -7,6 +7,8 @@
 
 #include <sndfile.h>
 
+#include "cli/OutputFormat.h"
+
 namespace tsv::cli {
 
 class SoundFile {
@@ -24,6 +26,10 @@ public:
     // never a file with wrapped size fields.
     static SoundFile create_float_output(int descriptor, const std::string& name, int sample_rate, int channels,
                                          std::int64_t planned_frames);
+    // The same in the file type and sample format given (OutputFormat::sndfile_format);
+    // a WAV is limited to what its size fields hold as above.
+    static SoundFile create_output(int descriptor, const std::string& name, int sample_rate, int channels,
+                                   std::int64_t planned_frames, const OutputFormat& format);
 
     const std::string& path() const { return path_; }
     int sample_rate() const { return info_.samplerate; }
@@ -35,6 +41,8 @@ public:
     std::int64_t read(float* interleaved, std::int64_t frames);
     // Writes `frames` interleaved frames; all of them or an exception.
     void write(const float* interleaved, std::int64_t frames);
+    // The same with integer samples, left-justified in 32 bits (TriangularDither).
+    void write(const std::int32_t* interleaved, std::int64_t frames);
     // Flushes and closes; reports a failure that closing would otherwise hide.
     void close();
 
@@ -44,6 +52,7 @@ private:
     };
 
     SoundFile(std::string path, SNDFILE* file, const SF_INFO& info, bool writable);
+    void count_frames(std::int64_t frames);
 
     std::string path_;
     std::unique_ptr<SNDFILE, Closer> file_;

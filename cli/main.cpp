@@ -33,7 +33,7 @@ void print_overview() {
                 kUsageLine);
     for (const auto* c : tsv::cli::CommandRegistry::instance().all())
         std::printf("  %-10s %s\n", c->name.c_str(), c->summary.c_str());
-    std::printf("\n`tessivar COMMAND --help` describes one command.\n");
+    std::printf("\n`tessivar COMMAND --help` describes one command; `tessivar --version` prints the version.\n");
     std::printf("%s", kCommonOptions);
 }
 
@@ -72,7 +72,7 @@ int run(const std::vector<std::string>& args) {
         print_overview();
         return finish(0, "tessivar");
     }
-    const auto* command = tsv::cli::CommandRegistry::instance().find(args[0]);
+    const auto* command = tsv::cli::CommandRegistry::instance().find(args[0] == "--version" ? "version" : args[0]);
     if (!command) {
         std::fprintf(stderr, "tessivar: unknown command '%s' (see tessivar --help)\n",
                      tsv::cli::TerminalText::escape(args[0]).c_str());

@@ -247,6 +247,7 @@ void TessivarEditor::buildProgramBar(ui::View& content) {
     programButton_ = content.addSubview(
         std::make_unique<PopUpButton>(Rect{kMargin + 60.0, y, 200.0, 22.0}, "", [this]() { return programMenu(); }));
     programButton_->setTag(-1);
+    programButton_->setTarget(this);   // for its tooltip
     refreshProgramTitle();
     struct ButtonLayout {
         const char* title;

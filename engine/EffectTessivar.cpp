@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "bitmap/BitmapOperations.h"
+#include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
@@ -182,7 +183,7 @@ void EffectTessivar::install_program_bitmaps(int index) {
     const std::string right = programs_[index].get_b64BitmapString(false);
     for (int channel = 0; channel < 2; ++channel) {
         const std::string& text = channel == 0 ? left : right;
-        if (text.size() > 3) {
+        if (!vxfx::BitmapText::is_short(text)) {
             set_bitmap64(channel, text.c_str());
         } else {
             set_bitmap_path(text.c_str(), channel);
@@ -346,8 +347,8 @@ void EffectTessivar::set_bitmap64(int channel, const char* text) {
 void EffectTessivar::set_bitmap_path(const char* path, int channel) {
     if (path == nullptr) throw std::invalid_argument("EffectTessivar::set_bitmap_path: no path");
     vxfx::CBitmapArrayAnalyser& a = analyser(channel);
-    if (path[0] == '#' && std::strlen(path) < 4) {
-        a.load_image(nullptr, std::atoi(path + 1));
+    if (vxfx::BitmapText::names_default_image(path)) {
+        a.load_image(nullptr, vxfx::BitmapText::default_image_number(path));
     } else {
         a.load_image(std::string(path));
     }
@@ -355,30 +356,13 @@ void EffectTessivar::set_bitmap_path(const char* path, int channel) {
     store_bitmap_text(channel, a.get_image_base64(width, height));
 }
 
-bool EffectTessivar::has_bitmap_operation(int code) {
-    switch (code) {
-        case 0: case 1: case 2: case 50: case 51: case 52: case 53: case 54: case 100: case 101: case 102: return true;
-        default: return false;
-    }
-}
+bool EffectTessivar::has_bitmap_operation(int code) { return vxfx::find_bitmap_operation(code) != nullptr; }
 
 void EffectTessivar::do_bitmap_processing(bool left, int code) {
+    const vxfx::BitmapOperation* const op = vxfx::find_bitmap_operation(code);
+    if (!op) return;
     vxfx::CBitmapArrayAnalyser& a = analyser(left ? 0 : 1);
-    namespace op = vxfx::bitmap_operation;
-    switch (code) {
-        case op::mandelbrot: a.rand_mandelbrot(0.0); break;
-        case op::mandelbrot2: a.rand_mandelbrot(1.0); break;
-        case op::random: a.randomize(1.0); break;
-        case op::difference: a.column_differences(false); break;
-        case op::abs_difference: a.column_differences(true); break;
-        case op::normalize: a.normalize(false); break;
-        case op::normalize_columns: a.normalize(true); break;
-        case op::invert: a.invert(); break;
-        case op::flip_vertical: a.flip(true); break;
-        case op::flip_horizontal: a.flip(false); break;
-        case op::rotate: a.rotate_90deg(true); break;
-        default: return;
-    }
+    vxfx::run_bitmap_operation(a, *op, op->mode);
     unsigned long width = 0, height = 0;
     store_bitmap_text(left ? 0 : 1, a.get_image_base64(width, height));
 }

@@ -18,7 +18,7 @@
 #include "engine/StepTimeUnit.h"
 #include "engine/TimeInfo.h"
 #include "parameters/ParameterEntries.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/ProgramTessivar.h"
 
 namespace vx {
@@ -156,7 +156,7 @@ public:
     Program& program(int index) { return programs_[index]; }
     int get_current_program() const { return current_program; }
 
-    // Preset bank exchange (presets/PresetExchange.h). The flag of the export is not used.
+    // Preset bank exchange (engine/PresetExchange.h). The flag of the export is not used.
     void export_to_xml(std::string path, bool) { PresetExchange(*this).export_to_xml(path); }
     void import_from_xml(std::string path) { PresetExchange(*this).import_from_xml(path); }
     void push_preset_to_rpm(int index) { PresetExchange(*this).push_preset_to_rpm(index); }

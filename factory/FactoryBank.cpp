@@ -5,7 +5,7 @@
 
 #include "engine/EffectTessivar.h"
 #include "factory/FactoryPrograms.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetValueText.h"
 

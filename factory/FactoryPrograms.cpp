@@ -1,5 +1,7 @@
 #include "factory/FactoryPrograms.h"
 
+#include "lv2/PortIndex.h"
+
 namespace tsv::factory {
 namespace {
 
@@ -129,7 +131,7 @@ const FactoryProgram* FactoryPrograms::find(std::string_view name) {
 }
 
 std::string FactoryPrograms::preset_uri(const FactoryProgram& program) {
-    return "urn:vellacor:tessivar:preset:" + std::string(program.slug);
+    return std::string(lv2::kPluginUri) + ":preset:" + std::string(program.slug);
 }
 
 }  // namespace tsv::factory

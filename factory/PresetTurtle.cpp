@@ -8,7 +8,7 @@
 #include "lv2/PortIndex.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::factory {

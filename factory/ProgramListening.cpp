@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cli/DemoSignal.h"
-#include "cli/EngineRenderer.h"
+#include "render/DemoSignal.h"
+#include "render/EngineRenderer.h"
 
 namespace tsv::factory {
 namespace {
@@ -56,7 +56,7 @@ StereoSignal ProgramListening::noise() {
 }
 
 StereoSignal ProgramListening::melody() {
-    const cli::DemoSignal demo;
+    const render::DemoSignal demo;
     StereoSignal s{demo.left(), demo.right()};
     s.left.resize(s.left.size() + 2 * sample_rate, 0.0f);
     s.right.resize(s.right.size() + 2 * sample_rate, 0.0f);
@@ -65,13 +65,13 @@ StereoSignal ProgramListening::melody() {
 
 StereoSignal ProgramListening::render(const std::string& bank_path, int slot, const std::vector<std::string>& settings,
                                       const StereoSignal& input, std::uint64_t* runaways) {
-    cli::EffectSetup setup;
+    render::EffectSetup setup;
     setup.sample_rate = sample_rate;
     setup.max_block = block;
     setup.bank_path = bank_path;
     setup.program = slot;
     setup.parameter_texts = settings;
-    cli::EngineRenderer renderer(setup);
+    render::EngineRenderer renderer(setup);
     StereoSignal out{std::vector<float>(input.left.size()), std::vector<float>(input.left.size())};
     for (std::size_t at = 0; at < input.left.size(); at += block) {
         const int n = int(std::min<std::size_t>(block, input.left.size() - at));

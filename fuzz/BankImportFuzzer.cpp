@@ -18,7 +18,7 @@
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 #include "presets/Utf8Text.h"
 

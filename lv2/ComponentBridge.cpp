@@ -5,13 +5,14 @@
 #include <cstring>
 #include <new>
 
+#include "bitmap/BitmapChannel.h"
 #include "bitmap/Base64.h"
 #include "engine/EffectTessivar.h"
 #include "lv2/FactoryPresetJob.h"
 #include "lv2/SteadyBankText.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/Utf8Text.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
@@ -19,9 +20,7 @@
 namespace tsv::lv2 {
 namespace {
 
-constexpr const char* kBitmapKeys[2] = {"Bitmap64L", "Bitmap64R"};
-
-const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
+using vxfx::bitmap_channel_name;
 
 std::string status_text(au::OSStatus status) {
     if (status == au::memFullErr) return "out of memory";
@@ -117,30 +116,30 @@ vx::EffectTessivar* ComponentBridge::engine() const {
 
 Outcome ComponentBridge::bitmap_operation(int channel, int code) {
     if (!vx::EffectTessivar::has_bitmap_operation(code))
-        return failed(std::string(channel_name(channel)) + ": there is no bitmap operation " + std::to_string(code) +
+        return failed(std::string(bitmap_channel_name(channel)) + ": there is no bitmap operation " + std::to_string(code) +
                       "; the bitmap was kept.");
     const std::uint32_t request[2] = {static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(code)};
     const au::OSStatus status =
         host_.set_property(kPropertyBitmapOperation, au::kAudioUnitScope_Global, 0, request, sizeof request);
     if (status != au::noErr)
-        return failed(std::string(channel_name(channel)) + ": operation " + std::to_string(code) + " failed (" +
+        return failed(std::string(bitmap_channel_name(channel)) + ": operation " + std::to_string(code) + " failed (" +
                       status_text(status) + ")");
     return done({});
 }
 
 Outcome ComponentBridge::install_bitmap(int channel, const std::string& text, const std::string& path) {
     vx::EffectTessivar* effect = engine();
-    if (!effect) return failed(std::string(channel_name(channel)) + ": the effect cannot be reached");
-    return guarded(std::string(channel_name(channel)) + ": cannot load " + path, [&] {
+    if (!effect) return failed(std::string(bitmap_channel_name(channel)) + ": the effect cannot be reached");
+    return guarded(std::string(bitmap_channel_name(channel)) + ": cannot load " + path, [&] {
         effect->set_bitmap64(channel, text.c_str());
-        return done(std::string(channel_name(channel)) + " loaded from " + path);
+        return done(std::string(bitmap_channel_name(channel)) + " loaded from " + path);
     });
 }
 
 Outcome ComponentBridge::bitmap_png(int channel, std::string& bytes) const {
     std::string text;
     if (const Outcome got = bitmap64(channel, text); !got.ok) return got;
-    if (text.empty()) return failed(std::string(channel_name(channel)) + " has no image to save");
+    if (text.empty()) return failed(std::string(bitmap_channel_name(channel)) + " has no image to save");
     bytes.clear();
     base64::decode(text, bytes);
     return done({});
@@ -172,11 +171,11 @@ Outcome ComponentBridge::bitmap64(int channel, std::string& text) const {
     au::PropertyDictionary state;
     const au::OSStatus status = host_.save_state(state);
     if (status != au::noErr)
-        return failed(std::string(channel_name(channel)) + " could not be saved: the component's state failed (" +
+        return failed(std::string(bitmap_channel_name(channel)) + " could not be saved: the component's state failed (" +
                       status_text(status) + ")");
-    const au::PropertyValue* value = state.find(kBitmapKeys[channel == 0 ? 0 : 1]);
+    const au::PropertyValue* value = state.find(kBitmapStateKeys[channel == 0 ? 0 : 1]);
     if (!value || !value->is_text())
-        return failed(std::string(channel_name(channel)) + " could not be saved: the component gave no text of it");
+        return failed(std::string(bitmap_channel_name(channel)) + " could not be saved: the component gave no text of it");
     text = value->text();
     return done({});
 }
@@ -186,12 +185,12 @@ Outcome ComponentBridge::restore_bitmap64(int channel, const std::string& text) 
     // replaced: the rest of it restores what is there already.
     au::PropertyDictionary state;
     if (host_.save_state(state) != au::noErr)
-        return failed(std::string("The saved ") + channel_name(channel) + " could not be restored.");
-    state.erase(kBitmapKeys[channel == 0 ? 1 : 0]);
-    state.set(kBitmapKeys[channel == 0 ? 0 : 1], au::PropertyValue(text));
+        return failed(std::string("The saved ") + bitmap_channel_name(channel) + " could not be restored.");
+    state.erase(kBitmapStateKeys[channel == 0 ? 1 : 0]);
+    state.set(kBitmapStateKeys[channel == 0 ? 0 : 1], au::PropertyValue(text));
     const au::OSStatus status = host_.restore_state(state);
     if (status != au::noErr)
-        return failed(std::string("The saved ") + channel_name(channel) +
+        return failed(std::string("The saved ") + bitmap_channel_name(channel) +
                       " is not a readable image; the bitmap was kept.");
     return done({});
 }
@@ -222,10 +221,10 @@ Outcome ComponentBridge::png(int channel, unsigned char* out, std::size_t capaci
     std::string text;
     std::string bytes;
     if (const Outcome got = bitmap64(channel, text); !got.ok) return got;
-    if (text.empty()) return failed(std::string(channel_name(channel)) + " has no image to show.");
+    if (text.empty()) return failed(std::string(bitmap_channel_name(channel)) + " has no image to show.");
     base64::decode(text, bytes);
     if (bytes.size() > capacity)
-        return failed(std::string(channel_name(channel)) + " is too large to show (" + std::to_string(bytes.size()) +
+        return failed(std::string(bitmap_channel_name(channel)) + " is too large to show (" + std::to_string(bytes.size()) +
                       " bytes as PNG).");
     std::memcpy(out, bytes.data(), bytes.size());
     size = bytes.size();

@@ -5,43 +5,31 @@
 #include <cstdlib>
 #include <new>
 
-#include "bitmap/CPngBitmapHelper.h"
-#include "bitmap/PngCodec.h"
+#include "bitmap/BitmapChannel.h"
+#include "bitmap/BitmapText.h"
 #include "engine/EffectTessivar.h"
 #include "engine/ParameterInfo.h"
 #include "platform/files/RegularFile.h"
 #include "presets/BankFile.h"
 #include "presets/PresetException.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::lv2 {
 namespace {
 
-const char* const kBitmapIds[2] = {"Bitmap L", "Bitmap R"};
-
 std::string preset_text(int index) { return "factory preset " + std::to_string(index); }
 
-// Why the effect could not install a bank's bitmap text, or empty when it can: the
-// text is decoded on a scratch image holder, as the bank import checks it.
+// Why the effect could not install a bank's bitmap text, or empty when it can: the text
+// is decoded on a scratch image holder, as the bank import checks it.
 std::string bitmap_failure(const std::string& text) {
     if (text.empty()) return "has no bitmap";
-    if (text.size() <= 3 && text[0] != '#') return "has a bitmap that is neither image text nor a default image";
-    if (text.size() > vxfx::PngCodec::max_text_length()) return "has a bitmap text longer than any bitmap";
     try {
-        vxfx::CPngBitmapHelper scratch;
-        if (text.size() > 3) {
-            scratch.set_image_base64(text, 0, 0);
-        } else {
-            scratch.load_image(nullptr, std::atoi(text.c_str() + 1));
-            if (scratch.get_width() == 0 || scratch.get_height() == 0) return "names no default image";
-        }
+        const std::string why = vxfx::BitmapText::trial_decode(text);
+        return why.empty() ? why : "has a bitmap that " + why;
     } catch (const std::bad_alloc&) {
         return "has a bitmap too large for the memory";
-    } catch (const std::exception& e) {
-        return std::string("has a bitmap that is not a readable image (") + e.what() + ")";
     }
-    return {};
 }
 
 }  // namespace
@@ -78,7 +66,7 @@ Outcome FactoryPresetJob::read(const std::string& bundle_dir, int index) {
         return failed(what + ": the factory bank holds " + std::to_string(presets.size()) + " presets");
     std::unique_ptr<vx::GenericPreset> chosen = std::move(presets[std::size_t(index)]);
     for (int side = 0; side < 2; ++side) {
-        const std::string failure = bitmap_failure(chosen->attribute_or_empty(kBitmapIds[side], "base64"));
+        const std::string failure = bitmap_failure(chosen->attribute_or_empty(vxfx::kBitmapChannelNames[side], "base64"));
         if (!failure.empty()) return failed(what + " (" + chosen->name + "): it " + failure + "; nothing was changed");
     }
     name_ = chosen->name;

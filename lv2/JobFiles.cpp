@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bitmap/BitmapChannel.h"
 #include "bitmap/Base64.h"
 #include "bitmap/PngCodec.h"
 #include "platform/files/RegularFile.h"
@@ -13,7 +14,7 @@ namespace {
 
 using platform::RegularFile;
 
-const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
+using vxfx::bitmap_channel_name;
 
 bool has_png_signature(const std::string& bytes) {
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
@@ -21,7 +22,7 @@ bool has_png_signature(const std::string& bytes) {
 }
 
 Outcome read_bitmap(int channel, const std::string& path, std::string& text) {
-    const std::string prefix = std::string(channel_name(channel)) + ": cannot load " + path + ": ";
+    const std::string prefix = std::string(bitmap_channel_name(channel)) + ": cannot load " + path + ": ";
     std::string bytes;
     try {
         bytes = RegularFile::read(path, vxfx::PngCodec::max_file_bytes);
@@ -80,7 +81,7 @@ Outcome JobFiles::read_input(const JobView& job, std::string& data) {
             });
         case JobKind::SaveBitmap:
             if (std::string why = RegularFile::why_not_replaceable(path); !why.empty())
-                return failed(std::string(channel_name(job.header.channel)) + ": cannot write " + path + ": it " + why);
+                return failed(std::string(bitmap_channel_name(job.header.channel)) + ": cannot write " + path + ": it " + why);
             return done();
         case JobKind::ExportBank:
             if (std::string why = RegularFile::why_not_replaceable(path); !why.empty())
@@ -96,8 +97,8 @@ Outcome JobFiles::write_output(const JobView& job, const std::string& data) {
     switch (job.header.kind) {
         case JobKind::SaveBitmap: {
             const Outcome outcome = write_replacing(path, data, "the bitmap");
-            if (!outcome.ok) return failed(std::string(channel_name(job.header.channel)) + ": " + outcome.message);
-            return done(std::string(channel_name(job.header.channel)) + " saved to " + path);
+            if (!outcome.ok) return failed(std::string(bitmap_channel_name(job.header.channel)) + ": " + outcome.message);
+            return done(std::string(bitmap_channel_name(job.header.channel)) + " saved to " + path);
         }
         case JobKind::ExportBank: {
             const Outcome outcome = write_replacing(path, data, "the preset bank");

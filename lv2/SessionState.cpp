@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "bitmap/BitmapChannel.h"
+
 namespace tsv::lv2 {
 namespace {
 
-const char* channel_name(int channel) { return channel == 0 ? "Bitmap L" : "Bitmap R"; }
+using vxfx::bitmap_channel_name;
 
 }  // namespace
 
@@ -37,10 +39,10 @@ LV2_State_Status SessionState::save(LV2_State_Store_Function store, LV2_State_Ha
         // or one of no size): the key is left out, with a word, rather than saved empty.
         if (text.empty()) {
             control_.log().error(
-                (std::string(channel_name(channel)) + " cannot be encoded: it is left out of the saved state").c_str());
+                (std::string(bitmap_channel_name(channel)) + " cannot be encoded: it is left out of the saved state").c_str());
             continue;
         }
-        keep(channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, channel_name(channel), text.c_str(),
+        keep(channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, bitmap_channel_name(channel), text.c_str(),
              text.size() + 1, urids_.atom_String);
     }
     std::string bank;
@@ -128,7 +130,7 @@ LV2_State_Status SessionState::restore(LV2_State_Retrieve_Function retrieve, LV2
             if (!outcome.ok) note_problem(outcome.message);
             restored_program = restored_program || outcome.ok;
         } else if (found < 0) {
-            note_problem(std::string("The saved ") + channel_name(channel) + " is not readable; it was kept.");
+            note_problem(std::string("The saved ") + bitmap_channel_name(channel) + " is not readable; it was kept.");
         }
     }
     control_.publish_pngs(kBothBitmaps);

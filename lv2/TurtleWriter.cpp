@@ -31,8 +31,7 @@ const char* const kPrefixes =
     "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units:  <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n"
-    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n"
-    "@prefix tsv:    <urn:vellacor:tessivar#> .\n";
+    "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n";
 
 std::string port_class(PortKind kind) {
     switch (kind) {
@@ -146,7 +145,7 @@ std::string TurtleWriter::manifest() const {
 
 std::string TurtleWriter::plugin_description() const {
     std::ostringstream out;
-    out << kPrefixes << "\n";
+    out << kPrefixes << "@prefix tsv:    <" << kPrefix << "> .\n\n";
     out << "tsv:bitmapL\n    a lv2:Parameter ;\n    rdfs:label \"Bitmap L\" ;\n    rdfs:range atom:Path ;\n"
            "    rdfs:comment \"PNG image whose columns drive the left channel's filter.\" .\n\n";
     out << "tsv:bitmapR\n    a lv2:Parameter ;\n    rdfs:label \"Bitmap R\" ;\n    rdfs:range atom:Path ;\n"

@@ -1,6 +1,7 @@
 #include "plugin/fxtsvr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -17,7 +18,6 @@ using namespace au;
 namespace {
 
 constexpr std::uint32_t kVersion = 0x00010000;
-constexpr const char* kBitmapKeys[2] = {"Bitmap64L", "Bitmap64R"};
 
 // A property's data as a zero-terminated text within its size; null when it is not one.
 const char* path_text(const void* data, std::uint32_t size) {
@@ -225,7 +225,7 @@ OSStatus fxtsvr::SaveState(PropertyDictionary& outState) {
     OSStatus status = AU2chEffectBase::SaveState(outState);
     if (status != noErr) return status;
     for (int channel = 0; channel < 2; ++channel)
-        outState.set(kBitmapKeys[channel], PropertyValue(bitmap_text(*engine, channel)));
+        outState.set(kBitmapStateKeys[channel], PropertyValue(bitmap_text(*engine, channel)));
     return noErr;
 }
 
@@ -247,7 +247,7 @@ bool fxtsvr::RestoreBitmap(int channel, const std::string& text) {
 OSStatus fxtsvr::RestoreState(const PropertyDictionary& state) {
     bool bitmapsValid = true;
     for (int channel = 0; channel < 2; ++channel) {
-        const PropertyValue* value = state.find(kBitmapKeys[channel]);
+        const PropertyValue* value = state.find(kBitmapStateKeys[channel]);
         if (!value || !value->is_text()) continue;
         // The zero-terminated text: up to the first zero byte.
         const std::string text(value->text().c_str());
@@ -305,7 +305,25 @@ void fxtsvr::fxtsvrKernel::Start(int count) {
 
 namespace {
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint32_t bits_of(float v) { return std::bit_cast<std::uint32_t>(v); }
 }  // namespace
+
+bool fxtsvr::fxtsvrKernel::NothingToPush(const AUElement& globals, int tracked,
+                                        const vx::EffectTessivar::Program* slot) const {
+    // The loop's tests in one pass that only gathers differences. An engine-driven
+    // parameter counts only when its host value is a new one.
+    std::uint32_t differ = 0;
+    for (int i = 0; i < tracked; ++i) {
+        const PushedParameter& p = parameters[static_cast<std::size_t>(i)];
+        const std::uint32_t host = bits_of(globals.GetParameter(static_cast<AudioUnitParameterID>(i)));
+        const std::uint32_t result = bits_of(p.result);
+        const std::uint32_t stored = slot ? bits_of(slot->values[i]) : result;
+        const std::uint32_t moved =
+            (host ^ bits_of(p.value)) | (bits_of(engine->parameter_value(i)) ^ result) | (stored ^ result);
+        differ |= p.engineDriven ? host ^ bits_of(p.synced) : moved;
+    }
+    return differ == 0;
+}
 
 void fxtsvr::fxtsvrKernel::PushParameters(int count) {
     AUElement* globals = static_cast<AUBase*>(owner)->Globals();
@@ -319,6 +337,7 @@ void fxtsvr::fxtsvrKernel::PushParameters(int count) {
         engine->programs() && program >= 0 && program < vx::EffectTessivar::program_count ? &engine->program(program)
                                                                                           : nullptr;
     const int tracked = std::min(count, static_cast<int>(parameters.size()));
+    if (sameProgram && tracked == count && NothingToPush(*globals, tracked, slot)) return;
     for (int i = 0; i < tracked; ++i) {
         const float value = globals->GetParameter(static_cast<AudioUnitParameterID>(i));
         PushedParameter& p = parameters[static_cast<std::size_t>(i)];

@@ -37,6 +37,8 @@ public:
     private:
         void Start(int count);
         void PushParameters(int count);
+        // Whether PushParameters would push nothing into the engine with the same program.
+        bool NothingToPush(const au::AUElement& globals, int tracked, const vx::EffectTessivar::Program* slot) const;
         void PassTimeInfo();
         void ReportParameters();
 

@@ -16,3 +16,7 @@ constexpr au::AudioUnitPropertyID kPropertyBitmapOperation = 0x10005;
 // set: zero-terminated path text of a preset bank file
 constexpr au::AudioUnitPropertyID kPropertyExportBank = 0x10008;
 constexpr au::AudioUnitPropertyID kPropertyImportBank = 0x10009;
+
+// The keys of the two bitmaps' texts in the component's saved state (L, then R); an LV2
+// session keeps them under the same names.
+constexpr const char* kBitmapStateKeys[2] = {"Bitmap64L", "Bitmap64R"};

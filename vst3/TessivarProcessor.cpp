@@ -393,7 +393,7 @@ SessionState TessivarProcessor::capture_state() {
     if (component_->bank_text(bank).ok) state.bank = std::move(bank);
     for (int channel = 0; channel < 2; ++channel) {
         std::string text;
-        if (component_->bitmap64(channel, text)) state.bitmaps[channel] = std::move(text);
+        if (component_->bitmap64(channel, text).ok) state.bitmaps[channel] = std::move(text);
     }
     return state;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs lv2bench on the Tessivar LV2 bundle beside Calf Vintage Delay and beside the
-# Tessivar of a reference commit, all in one run, and writes the realtime factors into
-# the "lv2bench" section of docs/performance.md.
+# Runs lv2bench on the Tessivar LV2 bundle beside Calf Vintage Delay, LSP Artistic
+# Delay and the Tessivar of a reference commit, all in one run, and writes the realtime
+# factors into the "lv2bench" section of docs/performance.md.
 #
 # Tessivar runs its default program with a Step Time of 0.05 s, so that the set Filter
 # Order takes effect at the first coefficient step (a few hundred samples in), at Filter
@@ -13,23 +13,27 @@
 #   FRAMES=N      frames per measurement (default 4194304, about 87 s of audio)
 #   BLOCK=N       frames per run() call (default 512)
 #   REPEAT=N      measurements per plug-in and setting, the best is kept (default 5)
-#   REFERENCE=C   the commit to compare with (default e50ab28); REFERENCE= skips it
+#   REFERENCE=C   the commit to compare with (default 0a1e217); REFERENCE= skips it
 #   REFERENCE_BUILD=DIR   reuse (or keep) the reference build there instead of a
 #                 temporary folder
-# Calf comes with `scripts/install-deps --bench`; without it Calf is left out.
+# Calf and LSP come with `scripts/install-deps --bench`; a peer not installed is left out.
+# LSP Artistic Delay runs with two taps, both with feedback (lv2bench takes the port
+# defaults, so that is a copy of its bundle with those defaults).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 frames=${FRAMES:-4194304}
 block=${BLOCK:-512}
 repeat=${REPEAT:-5}
-reference=${REFERENCE-e50ab28}
+reference=${REFERENCE-0a1e217}
 rate=48000   # lv2bench instantiates every plug-in at 48 kHz
 orders=(2 15 80)
 step_time=0.05
 
 tessivar_uri=urn:vellacor:tessivar
 calf_uri=http://calf.sourceforge.net/plugins/VintageDelay
+lsp_uri=http://lsp-plug.in/plugins/lv2/art_delay_stereo
+lsp_bundle=/usr/lib/lv2/lsp-plugins.lv2
 bundle="$build/lv2/tessivar.lv2"
 [ -f "$bundle/manifest.ttl" ] || { echo "no LV2 bundle in $bundle: build first" >&2; exit 1; }
 command -v lv2bench >/dev/null || { echo "lv2bench missing (Debian package lilv-utils)" >&2; exit 1; }
@@ -94,11 +98,33 @@ if [ -d /usr/lib/lv2 ] && [ -n "$(run_once /usr/lib/lv2 "$calf_uri")" ]; then
     have_calf=1
     keys+=(calf)
 fi
+have_lsp=0
+if [ -f "$lsp_bundle/art_delay_stereo.ttl" ]; then
+    mkdir -p "$work/lsp"
+    cp -r "$lsp_bundle" "$work/lsp/"
+    python3 - "$work/lsp/lsp-plugins.lv2/art_delay_stereo.ttl" <<'PY'
+import re, sys
+path = sys.argv[1]
+text = open(path).read()
+for symbol in ("on0", "on1", "fbe0", "fbe1"):
+    port = re.compile(r'(lv2:symbol "%s" ;[^\]]*?lv2:default )[0-9.eE+-]+' % symbol)
+    text, n = port.subn(r'\g<1>1', text)
+    if n != 1:
+        sys.exit("%s port not found in %s" % (symbol, path))
+open(path, "w").write(text)
+PY
+    if [ -n "$(run_once "$work/lsp" "$lsp_uri")" ]; then
+        have_lsp=1
+        keys+=(lsp)
+    fi
+fi
 for round in $(seq "$repeat"); do
     echo "lv2bench round $round of $repeat" >&2
     for key in "${keys[@]}"; do
         if [ "$key" = calf ]; then
             t=$(run_once /usr/lib/lv2 "$calf_uri")
+        elif [ "$key" = lsp ]; then
+            t=$(run_once "$work/lsp" "$lsp_uri")
         else
             t=$(run_once "$work/$key" "$tessivar_uri")
         fi
@@ -119,7 +145,9 @@ instr_count() {  # LV2_PATH, URI, frames
 if command -v valgrind >/dev/null; then
     echo "counting instructions" >&2
     for key in "${keys[@]}"; do
-        if [ "$key" = calf ]; then path=/usr/lib/lv2 uri=$calf_uri; else path=$work/$key uri=$tessivar_uri; fi
+        if [ "$key" = calf ]; then path=/usr/lib/lv2 uri=$calf_uri
+        elif [ "$key" = lsp ]; then path=$work/lsp uri=$lsp_uri
+        else path=$work/$key uri=$tessivar_uri; fi
         a=$(instr_count "$path" "$uri" 48000) b=$(instr_count "$path" "$uri" 96000)
         [ -z "$a" ] || [ -z "$b" ] || instructions[$key]=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.0f", (b - a) / 48000 }')
     done
@@ -143,6 +171,9 @@ for order in "${orders[@]}"; do
         rows+="| Tessivar $reference, Filter Order $order | $(factor "$r") | $(ns_per_sample "$r") | ${instructions[reference-$order]:-n/a} | | |"$'\n'
     fi
 done
+if [ "$have_lsp" = 1 ]; then
+    rows+="| LSP Artistic Delay (two taps with feedback) | $(factor "${best[lsp]}") | $(ns_per_sample "${best[lsp]}") | ${instructions[lsp]:-n/a} | | |"$'\n'
+fi
 if [ "$have_calf" = 1 ]; then
     rows+="| Calf Vintage Delay (defaults) | $(factor "${best[calf]}") | $(ns_per_sample "${best[calf]}") | ${instructions[calf]:-n/a} | | |"$'\n'
     verdicts+="- Filter Order 2 at least as fast as Calf Vintage Delay: **$(at_least "${best[current-2]}" "${best[calf]}" 1)** ($(ratio "${best[current-2]}" "${best[calf]}")×)."$'\n'
@@ -150,8 +181,8 @@ else
     verdicts+="- Filter Order 2 against Calf Vintage Delay: not measured (Calf not installed)."$'\n'
 fi
 if [ -n "$ref_bundle" ]; then
-    verdicts+="- Filter Order 15 at least 1.5× the speed of $reference: **$(at_least "${best[current-15]}" "${best[reference-15]}" 1.5)** ($(ratio "${best[current-15]}" "${best[reference-15]}")×)."$'\n'
-    verdicts+="- Filter Order 80 at least 1.3× the speed of $reference: **$(at_least "${best[current-80]}" "${best[reference-80]}" 1.3)** ($(ratio "${best[current-80]}" "${best[reference-80]}")×)."$'\n'
+    verdicts+="- Filter Order 15 at least 1.15× the speed of $reference: **$(at_least "${best[current-15]}" "${best[reference-15]}" 1.15)** ($(ratio "${best[current-15]}" "${best[reference-15]}")×)."$'\n'
+    verdicts+="- Filter Order 80 at least 1.2× the speed of $reference: **$(at_least "${best[current-80]}" "${best[reference-80]}" 1.2)** ($(ratio "${best[current-80]}" "${best[reference-80]}")×)."$'\n'
 fi
 
 section=$(cat <<MD

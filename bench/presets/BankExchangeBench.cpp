@@ -11,7 +11,7 @@
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/BankXmlReader.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 
 namespace {
 

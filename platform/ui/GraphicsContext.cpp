@@ -35,6 +35,11 @@ GraphicsContext::GraphicsContext(GraphicsContext&& other) noexcept
     other.cr_ = nullptr;
 }
 
+void GraphicsContext::setCompositingOperation(CompositingOperation op) {
+    operation_ = op;
+    if (cr_ != nullptr) cairo_set_operator(cr_, cairoOperator(op));
+}
+
 void GraphicsContext::applyState() {
     cairo_set_source_rgba(cr_, color_.red, color_.green, color_.blue, color_.alpha);
     cairo_set_operator(cr_, cairoOperator(operation_));

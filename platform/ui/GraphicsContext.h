@@ -32,7 +32,9 @@ public:
 
     void setColor(const Color& color) { color_ = color; }
     const Color& color() const { return color_; }
-    void setCompositingOperation(CompositingOperation op) { operation_ = op; }
+    // Also cairo's operator from now on: what is drawn straight through cairo() next
+    // composites as set here, not with an operation left over from before.
+    void setCompositingOperation(CompositingOperation op);
     CompositingOperation compositingOperation() const { return operation_; }
 
     // Sets cairo's source and operator from the current colour and operation.

@@ -75,6 +75,11 @@ void Window::sendEvent(const Event& event) {
     }
     case EventType::KeyDown: {
         constexpr unsigned kTab = 0xff09, kLeftTab = 0xfe20;   // XK_Tab, XK_ISO_Left_Tab
+        constexpr unsigned kEscape = 0xff1b;
+        if (event.keySymbol == kEscape && contextMenu_) {
+            closeContextMenu();
+            break;
+        }
         if (event.keySymbol == kTab || event.keySymbol == kLeftTab) {
             selectNextKeyView(event.keySymbol == kLeftTab || (event.modifierFlags & ShiftKeyMask));
             break;
@@ -149,7 +154,13 @@ void Window::deliverPeriodicEvents() {
     tracker_->trackEvent(e);
 }
 
-void Window::popUpContextMenu(std::unique_ptr<Menu> menu, const Event&, View* view) {
+void Window::popUpContextMenu(std::unique_ptr<Menu> menu, const Event& event, View* view) {
+    // What the pointer rests on hears that it left: its tooltip does not stay on top
+    // of the menu.
+    if (View* hovered = hoverView_) {
+        hoverView_ = nullptr;
+        hovered->mouseExited(event);
+    }
     contextMenu_ = std::move(menu);
     contextMenuView_ = view;
 }

@@ -11,6 +11,8 @@
 #include "ImageFixture.h"
 #include "PngFixture.h"
 #include "TempFolder.h"
+#include "bitmap/Base64.h"
+#include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -164,6 +166,35 @@ TEST_F(BundleFixture, ShippedDefaultImagesAreDistinct256SquareImages) {
         const auto pixels = levels_of(helper.image_data());
         for (const auto& other : seen) EXPECT_NE(pixels, other);
         seen.push_back(pixels);
+    }
+}
+
+// A bitmap text installs when its image decodes or the default image it names exists;
+// otherwise the reason says which.
+TEST_F(BundleFixture, BitmapTextsTheEffectCanInstall) {
+    plugin_folder.write("default_7.png", png_of(3, 1, png::rgb_pixel(0, 255, 0)));
+    const std::string image = base64::encode(png_of(2, 2, png::rgb_pixel(1, 2, 3)));
+    const struct {
+        const char* what;
+        std::string text;
+        bool default_name;
+        const char* why;  // part of the reason, or empty when it installs
+    } cases[] = {
+        {"image text", image, false, ""},
+        {"a default image that exists", "#7", true, ""},
+        {"one that does not", "#8", true, "names no default image"},
+        {"a bare #, default image 0", "#", true, "names no default image"},
+        {"a short file name", "ab", false, "is neither"},
+        {"four characters are image text", "#123", false, "is not a readable image"},
+        {"text that is no PNG", base64::encode("not a picture at all"), false, "is not a readable image"},
+        {"longer than any bitmap", std::string(vxfx::PngCodec::max_text_length() + 1, 'A'), false, "is longer than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(vxfx::BitmapText::names_default_image(c.text), c.default_name);
+        const std::string why = vxfx::BitmapText::trial_decode(c.text);
+        if (*c.why == 0) EXPECT_EQ(why, "");
+        else EXPECT_NE(why.find(c.why), std::string::npos) << why;
     }
 }
 

@@ -18,7 +18,7 @@
 #include "bitmap/PngCodec.h"
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetException.h"
 #include "tests/support/MemoryCeiling.h"
 

@@ -226,7 +226,7 @@ class Oddity : public CommandEdge, public ::testing::WithParamInterface<OddCase>
 TEST_P(Oddity, IsAnsweredAsAUserExpects) {
     const OddCase& c = GetParam();
     AudioClip(8000, 1, 800).save(files.path("in.wav"));
-    const std::string long_name = std::string(250 - 4, 'n') + ".out";
+    const std::string long_name = std::string(250 - 4, 'n') + ".wav";
     const std::string out = files.path(c.out_name);
     if (c.mode) {
         write_text(out, "old");

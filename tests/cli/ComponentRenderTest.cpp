@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/ComponentRenderer.h"
-#include "cli/EngineRenderer.h"
+#include "render/ComponentRenderer.h"
+#include "render/EngineRenderer.h"
 #include "cli/RenderLoop.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "tests/cli/BankFixture.h"
@@ -43,7 +43,7 @@ Signal bursts(int rate, double seconds) {
     return s;
 }
 
-Signal render(cli::BlockRenderer& renderer, const Signal& in, int block, std::int64_t tail) {
+Signal render(render::BlockRenderer& renderer, const Signal& in, int block, std::int64_t tail) {
     Signal out;
     std::size_t position = 0;
     const cli::RenderLoop::Source source = [&](float* l, float* r, std::int64_t frames) {
@@ -90,7 +90,7 @@ TEST_P(ComponentRender, MatchesTheEffectDrivenDirectlyBitForBit) {
     ScratchFolder folder;
     if (c.bank) BankFixture::write(folder.path("bank.xml"));
     for (int block : {1, 64, 500, 4096}) {
-        cli::EffectSetup setup;
+        render::EffectSetup setup;
         setup.sample_rate = c.rate;
         setup.max_block = block;
         setup.parameter_texts = c.settings;
@@ -99,8 +99,8 @@ TEST_P(ComponentRender, MatchesTheEffectDrivenDirectlyBitForBit) {
             setup.program = 3;
         }
         if (c.bitmap_right) setup.bitmap_right = c.bitmap_right;
-        cli::ComponentRenderer through_component(setup);
-        cli::EngineRenderer direct(setup);
+        render::ComponentRenderer through_component(setup);
+        render::EngineRenderer direct(setup);
         const Signal a = render(through_component, in, block, c.rate / 5);
         const Signal b = render(direct, in, block, c.rate / 5);
         ASSERT_EQ(a.left.size(), in.left.size() + static_cast<std::size_t>(c.rate / 5));

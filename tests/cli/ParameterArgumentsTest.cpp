@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/ParameterArguments.h"
+#include "render/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
 
@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(ParameterArgumentsTest, AcceptsNamesAndIndices) {
-    const cli::ParameterArguments parser(effect);
+    const render::ParameterArguments parser(effect);
     const struct {
         const char* text;
         int index;
@@ -53,14 +53,14 @@ TEST_F(ParameterArgumentsTest, AcceptsNamesAndIndices) {
         {"Cutoff L=90%", 14, 0.9f},
     };
     for (const auto& c : cases) {
-        const cli::ParameterAssignment a = parser.parse(c.text);
+        const render::ParameterAssignment a = parser.parse(c.text);
         EXPECT_EQ(a.index, c.index) << c.text;
         EXPECT_FLOAT_EQ(a.value, c.value) << c.text;
     }
 }
 
 TEST_F(ParameterArgumentsTest, RejectsBadTextsWithAOneLineMessage) {
-    const cli::ParameterArguments parser(effect);
+    const render::ParameterArguments parser(effect);
     const struct {
         const char* text;
         const char* message;
@@ -98,7 +98,7 @@ TEST_F(ParameterArgumentsTest, RejectsBadTextsWithAOneLineMessage) {
 
 TEST_F(ParameterArgumentsTest, ParsesAListInOrderWithACustomLookup) {
     // A front end without an effect object supplies its own names.
-    const cli::ParameterArguments parser(3, [](const std::string& name) { return name == "Gain" ? 1 : -1; });
+    const render::ParameterArguments parser(3, [](const std::string& name) { return name == "Gain" ? 1 : -1; });
     const std::string texts[] = {"Gain=0.5", "2=1", "0=-3"};
     const auto list = parser.parse_all(texts);
     ASSERT_EQ(list.size(), 3u);

@@ -686,6 +686,29 @@ TEST_F(EditorFixture, DroppedPngFilesLoadIntoTheBitmapUnderThePointer) {
     EXPECT_EQ(host.requests, (std::vector<std::string>{"load 1 " + png}));
 }
 
+TEST_F(EditorFixture, AnOpeningMenuClosesTheTooltipAndEscapeClosesTheMenu) {
+    send(EventType::MouseMoved, inLooper(0, 100, 100));
+    ASSERT_FALSE(editor.toolTip()->isHidden());
+    send(EventType::RightMouseDown, inLooper(0, 100, 100));
+    ASSERT_NE(window.contextMenu(), nullptr);
+    EXPECT_TRUE(editor.toolTip()->isHidden());
+    Event escape;
+    escape.type = EventType::KeyDown;
+    escape.keySymbol = 0xff1b;
+    window.sendEvent(escape);
+    EXPECT_EQ(window.contextMenu(), nullptr);
+    // The program menu, from a hovered button, the same way.
+    const ui::Rect f = editor.programButton()->frame();
+    send(EventType::MouseMoved, Point{f.minX() + 10, f.minY() + 8});
+    ASSERT_FALSE(editor.toolTip()->isHidden());
+    send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
+    send(EventType::LeftMouseUp, Point{f.minX() + 10, f.minY() + 8});
+    ASSERT_NE(window.contextMenu(), nullptr);
+    EXPECT_TRUE(editor.toolTip()->isHidden());
+    window.sendEvent(escape);
+    EXPECT_EQ(window.contextMenu(), nullptr);
+}
+
 TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
     editor.setDefaultImageFolder(std::string(TSV_SOURCE_DIR) + "/resources");
     send(EventType::RightMouseDown, inLooper(1, 200, 200));

@@ -406,6 +406,46 @@ TEST_F(Lv2UiTest, ContextMenuSendsTheBitmapOperation) {
     EXPECT_EQ(ints, (std::vector<int>{1, 100}));
 }
 
+// The Default Images submenu shows its names and thumbnails as soon as it opens,
+// before the pointer has been over any of its items.
+TEST_F(Lv2UiTest, DefaultImagesMenuDrawsNamesAndThumbnailsAtOnce) {
+    runFor(100);
+    const auto [x, y] = looperPoint(1, 200, 200);
+    const std::string window = std::to_string(parent_);
+    xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "3"});
+    auto popups = [&] { return test::popupWindows(display_); };
+    ASSERT_TRUE(runUntil([&] { return popups().size() == 1; }));
+    const XWindowAttributes menu = popups()[0];
+    // "Default Images" follows the view's four submenus (20 points each, 4 of margin).
+    xdotool({"mousemove", std::to_string(menu.x + 20), std::to_string(menu.y + 4 + 4 * 20 + 10)});
+    ASSERT_TRUE(runUntil([&] { return popups().size() == 2; }));
+    runFor(200);
+    auto levels = popups();
+    const XWindowAttributes sub = levels[0].x > levels[1].x ? levels[0] : levels[1];
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), sub.x, sub.y, static_cast<unsigned>(sub.width),
+                              static_cast<unsigned>(sub.height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    auto grey = [&](int px, int py) {
+        const unsigned long p = XGetPixel(image, px, py);
+        return std::min({(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff});
+    };
+    // The first item: a 32-point thumbnail from x 14, its name from x 52.
+    int pale = 0, all = 0, darkText = 0, thumbnail = 0;
+    for (int py = 0; py < sub.height; ++py)
+        for (int px = 0; px < sub.width; ++px) {
+            ++all;
+            pale += grey(px, py) > 230;
+            if (py >= 6 && py < 38 && px >= 52 && px < sub.width - 20) darkText += grey(px, py) < 90;
+            if (py >= 8 && py < 36 && px >= 16 && px < 44) thumbnail += grey(px, py) <= 230;
+        }
+    XDestroyImage(image);
+    EXPECT_GT(pale, all / 2) << "the menu's background is not drawn";
+    EXPECT_GT(darkText, 20) << "the first name is not drawn";
+    EXPECT_GT(thumbnail, 100) << "the first thumbnail is not drawn";
+    xdotool({"mousemove", "--window", window, "5", "5", "click", "1"});
+    EXPECT_TRUE(runUntil([&] { return popups().empty(); }));
+}
+
 // The viewable override-redirect windows on the root: a menu's pop-up windows.
 std::vector<XWindowAttributes> overrideRedirectWindows(Display* d) {
     std::vector<XWindowAttributes> found;

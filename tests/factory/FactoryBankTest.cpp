@@ -9,7 +9,7 @@
 #include "factory/FactoryPrograms.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/BankFile.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::factory {

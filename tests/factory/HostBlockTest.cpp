@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "cli/DemoSignal.h"
-#include "cli/EngineRenderer.h"
+#include "render/DemoSignal.h"
+#include "render/EngineRenderer.h"
 #include "factory/FactoryPrograms.h"
 #include "factory/ProgramListening.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -19,7 +19,7 @@ namespace {
 
 // The demo melody's first two seconds, with a click on top that the echoes repeat.
 StereoSignal input() {
-    const cli::DemoSignal demo;
+    const render::DemoSignal demo;
     const std::size_t frames = 2 * 44100;
     StereoSignal s{std::vector<float>(demo.left().begin(), demo.left().begin() + frames),
                    std::vector<float>(demo.right().begin(), demo.right().begin() + frames)};
@@ -28,11 +28,11 @@ StereoSignal input() {
 }
 
 StereoSignal render(int slot, const StereoSignal& in, const std::vector<int>& calls) {
-    cli::EffectSetup setup;
+    render::EffectSetup setup;
     setup.max_block = 4096;
     setup.bank_path = TSV_FACTORY_BANK;
     setup.program = slot;
-    cli::EngineRenderer renderer(setup);
+    render::EngineRenderer renderer(setup);
     StereoSignal out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
     std::size_t next = 0;
     for (std::size_t at = 0; at < in.left.size();) {

@@ -6,11 +6,14 @@
 //   tsv_host_probe echoes FILE.wav                  per channel: dry frame, echo frame, offset, levels
 //   tsv_host_probe compare HOST.wav REFERENCE.wav   the echo offsets and levels agree (exit 0) or not (1)
 //   tsv_host_probe equal A.wav B.wav                every sample of A equals B's (exit 0) or not (1)
+//   tsv_host_probe near A.wav B.wav LIMIT [SHIFT]   no sample of A (from frame SHIFT on) is further than
+//                                                   LIMIT from B's (exit 0) or one is (1)
 //
 // A dry impulse is the first sample whose magnitude reaches kThreshold; its echo is
 // the loudest sample from kGuard frames after it on, up to the next quiet stretch.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,12 +178,39 @@ int equal(const char* a_path, const char* b_path) {
     return 0;
 }
 
+// The largest difference of two files' samples, A's frame i + shift against B's frame i
+// over the frames both have, at most `limit` (exit 0) or not (1).
+int near(const char* a_path, const char* b_path, double limit, long shift) {
+    const auto a = read_sound(a_path);
+    const auto b = read_sound(b_path);
+    if (!a || !b) return 2;
+    if (a->left.size() != b->left.size() || shift < 0 || std::size_t(shift) >= a->left.size()) {
+        std::printf("lengths differ (%zu and %zu frames) or the shift %ld does not fit\n", a->left.size(),
+                    b->left.size(), shift);
+        return 1;
+    }
+    double largest = 0.0;
+    std::size_t at = 0;
+    const std::size_t frames = a->left.size() - std::size_t(shift);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t j = i + std::size_t(shift);
+        const double d = std::max(std::fabs(double(a->left[j]) - b->left[i]), std::fabs(double(a->right[j]) - b->right[i]));
+        if (!(d <= largest)) {
+            largest = d;
+            at = i;
+        }
+    }
+    std::printf("%zu frames, largest difference %.3g at frame %zu\n", frames, largest, at);
+    return largest <= limit ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr,
                  "usage: tsv_host_probe impulse OUT.wav RATE FRAMES AT\n"
                  "       tsv_host_probe echoes FILE.wav\n"
                  "       tsv_host_probe compare HOST.wav REFERENCE.wav\n"
-                 "       tsv_host_probe equal A.wav B.wav\n");
+                 "       tsv_host_probe equal A.wav B.wav\n"
+                 "       tsv_host_probe near A.wav B.wav LIMIT [SHIFT]\n");
     return 2;
 }
 
@@ -194,5 +224,7 @@ int main(int argc, char** argv) {
     if (command == "echoes" && argc == 3) return echoes(argv[2]);
     if (command == "compare" && argc == 4) return compare(argv[2], argv[3]);
     if (command == "equal" && argc == 4) return equal(argv[2], argv[3]);
+    if (command == "near" && (argc == 5 || argc == 6))
+        return near(argv[2], argv[3], std::atof(argv[4]), argc == 6 ? std::atol(argv[5]) : 0);
     return usage();
 }

@@ -26,6 +26,7 @@ public:
     }
     void set_transport(const au::ComponentHost::Transport&) override {}
     void set_parameter(std::uint32_t index, float value) override { values_[index] = value; }
+    void begin_program(bool) override {}
     float parameter(std::uint32_t index) const override { return values_[index]; }
     void running_values(float (&values)[kParameterCount]) const override {
         std::memcpy(values, values_, sizeof values_);

@@ -16,7 +16,7 @@
 #include "engine/EffectTessivar.h"
 #include "lv2/FactoryPresetJob.h"
 #include "platform/bundle/BundleRegistry.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 
 namespace tsv::lv2 {
 namespace {

@@ -8,7 +8,7 @@
 #include "TimeText.h"
 #include "parameters/ParameterEntries.h"
 #include "presets/PresetException.h"
-#include "presets/PresetExchange.h"
+#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
 namespace tsv::test {
@@ -70,7 +69,7 @@ T* query(FUnknown* from) {
 }  // namespace
 
 Vst3TestHost::Vst3TestHost(double sample_rate, int32 max_block)
-    : host_context_(new HostApplication, &release_unknown) {
+    : host_context_(std::make_unique<HostApplication>()) {
     module_ = dlopen(TSV_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
     if (!module_) {
         error_ = std::string("dlopen: ") + dlerror();

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -118,7 +119,8 @@ private:
     Steinberg::Vst::IUnitInfo* units_ = nullptr;
     Steinberg::Vst::IConnectionPoint* component_point_ = nullptr;
     Steinberg::Vst::IConnectionPoint* controller_point_ = nullptr;
-    std::unique_ptr<Steinberg::FUnknown, void (*)(Steinberg::FUnknown*)> host_context_;
+    // The SDK's host application counts no references: the host owns it.
+    std::unique_ptr<Steinberg::Vst::HostApplication> host_context_;
     ParameterQueues input_;
     ParameterQueues output_;
     const Steinberg::Vst::ProcessContext* context_ = nullptr;

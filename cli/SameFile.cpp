@@ -1,0 +1,13 @@
+#include "cli/SameFile.h"
+
+#include <sys/stat.h>
+
+namespace tsv::cli {
+
+bool SameFile::names_same(const std::string& a, const std::string& b) {
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace tsv::cli

@@ -1,0 +1,53 @@
+-- Creates a session with one stereo track: a test impulse, then Tessivar's VST3 plug-in,
+-- and prints what Ardour sees of the plug-in (its controls and its programs as presets).
+-- Environment: TSV_SESSION_DIR, TSV_SESSION_NAME, TSV_IMPULSE_AT (frame),
+-- TSV_PARAMETERS ("Name=value,Name=value", by the controls' names).
+local function say (...) print (...) io.stdout:flush () end
+local function fail (text) say ("FAIL: " .. text) io.stdout:flush () os.exit (1) end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local dir, name = os.getenv ("TSV_SESSION_DIR"), os.getenv ("TSV_SESSION_NAME")
+if not create_session (dir, name, 48000) then fail ("cannot create the session") end
+
+local tracks = Session:new_audio_track (2, 2, nil, 1, "Echo", ARDOUR.PresentationInfo.max_order,
+                                        ARDOUR.TrackMode.Normal, true)
+if tracks:size () ~= 1 then fail ("no track") end
+local route = tracks:front ():to_route ()
+
+local impulse = ARDOUR.LuaAPI.new_luaproc (Session, "Tessivar Test Impulse")
+if impulse:isnil () then fail ("the test impulse script was not found") end
+ARDOUR.LuaAPI.set_processor_param (impulse, 0, tonumber (os.getenv ("TSV_IMPULSE_AT") or "24000"))
+route:add_processor_by_index (impulse, 0, nil, true)
+
+local plugin = ARDOUR.LuaAPI.new_plugin (Session, "Tessivar", ARDOUR.PluginType.VST3, "")
+if plugin:isnil () then fail ("the VST3 plug-in was not found") end
+if route:add_processor_by_index (plugin, 1, nil, true) ~= 0 then fail ("the plug-in was not added") end
+local vst3 = plugin:to_insert ():plugin (0)
+say ("class " .. vst3:get_info ().unique_id)
+
+-- Ardour offers the controls a host may show: every parameter but the hidden ones and
+-- the program selection.
+say ("controls " .. vst3:parameter_count ())
+local index_of = {}
+for i = 0, vst3:parameter_count () - 1 do
+	say ("control " .. i .. " " .. vst3:parameter_label (i))
+	index_of[vst3:parameter_label (i)] = i
+end
+-- The program slots, as Ardour's presets of the plug-in.
+local programs = 0
+while vst3:preset_by_uri (string.format ("VST3-P:%s:%04d", vst3:get_info ().unique_id, programs)) do
+	programs = programs + 1
+end
+say ("programs " .. programs)
+
+for label, value in string.gmatch (os.getenv ("TSV_PARAMETERS") or "", "([^=,]+)=([^,]+)") do
+	local index = index_of[label]
+	if not index then fail ("no control " .. label) end
+	if not ARDOUR.LuaAPI.set_processor_param (plugin, index, tonumber (value)) then
+		fail ("cannot set " .. label)
+	end
+end
+for _ = 1, 20 do ARDOUR.LuaAPI.usleep (10000) end
+Session:save_state ("", false, false, false, false, false)
+say ("block " .. Session:get_block_size ())
+close_session ()
