@@ -10,6 +10,7 @@ JOBS  ?= $(shell nproc)
 PREFIX ?= $(HOME)/.local
 LV2_INSTALL_DIR ?= $(HOME)/.lv2
 VST3_INSTALL_DIR ?= $(HOME)/.vst3
+VST3_PRESET_INSTALL_DIR ?= $(HOME)/.vst3/presets/Vellacor/Tessivar
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build demo test install clean
@@ -20,14 +21,16 @@ deps:
 	scripts/install-deps
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DLV2_INSTALL_DIR=$(LV2_INSTALL_DIR) -DVST3_INSTALL_DIR=$(VST3_INSTALL_DIR) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DLV2_INSTALL_DIR=$(LV2_INSTALL_DIR) -DVST3_INSTALL_DIR=$(VST3_INSTALL_DIR) \
+	  -DVST3_PRESET_INSTALL_DIR="$(VST3_PRESET_INSTALL_DIR)" $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo:
 	@BUILD=$(BUILD) JOBS=$(JOBS) PREFIX=$(PREFIX) LV2_INSTALL_DIR=$(LV2_INSTALL_DIR) \
-	  VST3_INSTALL_DIR=$(VST3_INSTALL_DIR) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/demo
+	  VST3_INSTALL_DIR=$(VST3_INSTALL_DIR) VST3_PRESET_INSTALL_DIR="$(VST3_PRESET_INSTALL_DIR)" \
+	  CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/demo
 
 test:
 	scripts/install-deps --tests

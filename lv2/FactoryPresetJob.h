@@ -28,20 +28,22 @@ public:
     // The bank file of the bundle folder.
     static constexpr const char* kBankFileName = "factory.xml";
 
+    // Worker: one job's preset, read and then applied.
     FactoryPresetJob();
     ~FactoryPresetJob();
     FactoryPresetJob(const FactoryPresetJob&) = delete;
     FactoryPresetJob& operator=(const FactoryPresetJob&) = delete;
 
-    // Reads the bank in bundle_dir and takes its preset number index (from 0). Fails
-    // with the reason when the bank cannot be read or is not a bank, when it has no
-    // such preset, or when the preset lacks a bitmap or holds one that does not load.
+    // Worker, before the control lock: reads the bank in bundle_dir and takes its
+    // preset number index (from 0). Fails with the reason when the bank cannot be read
+    // or is not a bank, when it has no such preset, or when the preset lacks a bitmap
+    // or holds one that does not load.
     Outcome read(const std::string& bundle_dir, int index);
 
-    // Makes the preset the effect's live slot (its values and bitmaps; the slot's name
-    // stays), installs its bitmaps and gives its values as the effect holds them (each
-    // in its range), for the component on the audio thread: the live parameters are
-    // not written here.
+    // Worker, under the control lock: makes the preset the effect's live slot (its
+    // values and bitmaps; the slot's name stays), installs its bitmaps and gives its
+    // values as the effect holds them (each in its range), for the component on the
+    // audio thread: the live parameters are not written here.
     // Refused when read() did not succeed or the preset is another product's.
     Outcome apply(vx::EffectTessivar& effect, float (&values)[kParameterCount]);
 

@@ -27,16 +27,18 @@ public:
     // [input, wet, output of L, then of R]: peak magnitudes since the last message.
     static constexpr std::size_t kMeterCount = 6;
 
+    // Instantiation.
     explicit FilterMonitor(double sample_rate);
 
+    // Audio thread: a UI starts (or renews) or stops listening.
     void subscribe(bool on);
     bool listening() const { return lease_ > 0; }
 
-    // Around a render of `frames`: the input before (a host may hand the same buffer
+    // Audio thread: around a render of `frames`: the input before (a host may hand the same buffer
     // for input and output), the output after. Null buffers count as silence.
     void measure_input(const float* left, const float* right, std::uint32_t frames);
     void measure_output(const float* left, const float* right, std::uint32_t frames);
-    // Counts the frames of a run; true when a message is due (at most one a run).
+    // Audio thread: counts the frames of a run; true when a message is due (at most one a run).
     bool advance(std::uint32_t frames);
 
     // Audio thread: fill the message bodies. fill_state reads the lattices as they are
@@ -46,7 +48,7 @@ public:
     std::size_t fill_meters(const float (&wet)[2]);
     const float* state() const { return state_; }
     const float* meters() const { return meters_; }
-    // The messages went out: the next period starts and the peaks start from 0.
+    // Audio thread: the messages went out: the next period starts and the peaks start from 0.
     void sent();
 
 private:

@@ -14,12 +14,12 @@ namespace tsv::lv2 {
 
 class JobFiles {
 public:
-    // Before the lock. LoadBitmap: reads and decodes the PNG file and puts the bitmap
+    // Worker, before the lock. LoadBitmap: reads and decodes the PNG file and puts the bitmap
     // text to install into data. ImportBank: the bank's text. SaveBitmap, ExportBank:
     // checks that the target can be replaced. Other jobs: nothing to do.
     static Outcome read_input(const JobView& job, std::string& data);
 
-    // After the lock. SaveBitmap: writes the PNG bytes in data; ExportBank: the bank
+    // Worker, after the lock. SaveBitmap: writes the PNG bytes in data; ExportBank: the bank
     // text. Both replace the target in one step, so a failure leaves nothing at a new
     // path and an old file as it was. Other jobs: nothing to do.
     static Outcome write_output(const JobView& job, const std::string& data);

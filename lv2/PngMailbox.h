@@ -17,8 +17,10 @@ namespace tsv::lv2 {
 
 class PngMailbox {
 public:
+    // Instantiation: the buffer of capacity bytes is allocated here, once.
     explicit PngMailbox(std::size_t capacity);
 
+    // Worker or state thread: the most bytes an encoding may have.
     std::size_t capacity() const { return capacity_; }
 
     // Worker: the buffer to fill, or null if run() held it for too long (waits briefly

@@ -10,7 +10,7 @@ namespace tsv::lv2 {
 
 class SteadyBankText {
 public:
-    // Drops the modified attribute of every Bank and Preset start tag; the rest of
+    // State thread: drops the modified attribute of every Bank and Preset start tag; the rest of
     // the text, bitmap texts and values included, stays byte for byte.
     static std::string of(std::string_view bank_text);
 };

@@ -12,24 +12,25 @@ namespace tsv::lv2 {
 
 class TransportState {
 public:
-    // Takes the fields a time:Position object carries; `frame_offset` is the event's
+    // Audio thread: takes the fields a time:Position object carries; `frame_offset` is the event's
     // frame within the current block (the position refers to that frame).
     void apply(const LV2_Atom_Object* position, const Urids& urids, std::uint32_t frame_offset);
 
-    // Moves the position on by `frames` at the current speed and tempo.
+    // Audio thread: moves the position on by `frames` at the current speed and tempo.
     void advance(std::uint32_t frames);
 
+    // Instantiation, then the audio thread reads it.
     void set_sample_rate(double rate) { sample_rate_ = rate; }
     double sample_rate() const { return sample_rate_; }
 
-    // False until the host has sent a time:Position.
+    // Audio thread: false until the host has sent a time:Position.
     bool known() const { return known_; }
     bool rolling() const { return speed_ != 0.0; }
 
-    // In quarter notes, as the component's beat-and-tempo callback reports them.
+    // Audio thread: in quarter notes, as the component's beat-and-tempo callback reports them.
     double beat() const;
     double tempo() const;
-    // Musical time location: numerator, denominator and the downbeat of the
+    // Audio thread: musical time location: numerator, denominator and the downbeat of the
     // current bar (in quarter notes).
     float time_sig_numerator() const { return static_cast<float>(beats_per_bar_); }
     std::uint32_t time_sig_denominator() const { return static_cast<std::uint32_t>(beat_unit_); }

@@ -64,8 +64,9 @@ struct Urids {
     LV2_URID tsv_Bitmap64R = 0;
     LV2_URID tsv_bank = 0;
 
-    // Maps every URI with the host's map; leaves all zero when map is null.
+    // Instantiation: maps every URI with the host's map; leaves all zero when map is null.
     void map_all(const LV2_URID_Map* map);
+    // Any thread: whether the host's map was there.
     bool mapped() const { return atom_Sequence != 0; }
 };
 

@@ -344,8 +344,7 @@ tresult PLUGIN_API TessivarProcessor::notify(IMessage* message) {
     }
     if (id == message::kFactoryPreset) {
         if (!attributes || attributes->getInt("index", number) != kResultOk) return kInvalidArgument;
-        const int index = static_cast<int>(std::clamp<int64>(number, -1, 1 << 20));
-        jobs_->post([this, index] { run_file_job(int(lv2::JobKind::LoadFactoryPreset), 0, index, {}); });
+        request_factory_preset(static_cast<int>(std::clamp<int64>(number, -1, 1 << 20)));
         return kResultOk;
     }
     if (id == message::kRenameProgram) {
@@ -360,6 +359,10 @@ tresult PLUGIN_API TessivarProcessor::notify(IMessage* message) {
         return kResultOk;
     }
     return Component::notify(message);
+}
+
+void TessivarProcessor::request_factory_preset(int index) {
+    if (jobs_) jobs_->post([this, index] { run_file_job(int(lv2::JobKind::LoadFactoryPreset), 0, index, {}); });
 }
 
 void TessivarProcessor::finish_jobs() {

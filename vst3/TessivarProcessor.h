@@ -67,6 +67,9 @@ public:
     // ---- IConnectionPoint: the controller's requests (docs/vst3-messages.md) ----
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
+    // Asks the job thread to make the factory bank's preset of that position the live
+    // sound (as the tsv.factoryPreset message does).
+    void request_factory_preset(int index);
     // Waits until the job thread has done every job asked for so far (tests, state).
     void finish_jobs();
     // The outcome of the last job, in words (empty before the first).

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <vector>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "editor/ParameterToggle.h"
@@ -520,35 +522,34 @@ TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
 }
 
 #ifdef TSV_ABOUT_HELPER
-// The HTML view program: a followed web link goes to the launcher as its only
-// argument; a link to a local file goes nowhere. Not in the default run: on a loaded
-// machine the WebKit process sometimes replaces its window while the test queries it,
-// and the test hangs. Run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(Lv2UiTest, DISABLED_HtmlViewHandsWebLinksToTheLauncherOnly) {
+// The HTML view program: every link it follows goes through its navigation policy, and
+// a web or mail link reaches the launcher as its only argument while a link to a local
+// file goes nowhere. The page follows its links by itself, in a fixed order and without
+// a click (two frames while it is read, a refresh once it has loaded), so the test only
+// waits for the launcher's record and never queries the web view's windows, which
+// WebKit may replace while it loads.
+TEST_F(Lv2UiTest, HtmlViewHandsWebLinksToTheLauncherOnly) {
     test::ScratchFolder dir;
     const std::string page = dir.write(
         "page.html",
-        "<html><body style='margin:0'>"
-        "<a href='https://vellacor.example.com/x' style='display:block;height:200px;background:#fc0'>web</a>"
-        "<a href='file:///etc/hosts' style='display:block;height:200px;background:#0cf'>file</a>"
+        "<html><head><meta http-equiv='refresh' content='0; url=https://vellacor.example.com/x'></head><body>"
+        "<iframe src='file:///etc/hosts'></iframe>"
+        "<iframe src='mailto:someone@vellacor.example.com'></iframe>"
         "</body></html>");
     const std::string launcher = dir.script("launcher", "printf '%s|%s\\n' \"$#\" \"$1\" >> \"" + dir.file("opened") + "\"\n");
     auto view = ui::ChildProcess::start({TSV_ABOUT_HELPER, page, launcher}, false);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(runUntil([&] { return topLevelWindows(display_, parent_).size() == 1; }, 20000));
-    const std::string id = std::to_string(topLevelWindows(display_, parent_)[0]);
-    // The page loads at its own pace (slowly on a busy machine): click the web link until
-    // the launcher has been started once, then the file link, which must start nothing.
-    bool opened = false;
-    for (int attempt = 0; attempt < 60 && !opened; ++attempt) {
-        xdotool({"mousemove", "--window", id, "100", "100", "click", "1"});   // the web link
-        opened = runUntil([&] { return !dir.read("opened").empty(); }, 1000);
-    }
-    ASSERT_TRUE(opened);
-    runFor(500);
-    xdotool({"mousemove", "--window", id, "100", "300", "click", "1"});   // the file link
-    runFor(1500);
-    EXPECT_EQ(dir.read("opened"), "1|https://vellacor.example.com/x\n");
+    // Each launcher runs as a process of its own: their lines may come in either order.
+    const auto lines = [&] {
+        std::vector<std::string> out;
+        std::istringstream in(dir.read("opened"));
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_TRUE(runUntil([&] { return lines().size() >= 2; }, 30000)) << "the launcher got: " << dir.read("opened");
+    EXPECT_EQ(lines(), (std::vector<std::string>{"1|https://vellacor.example.com/x",
+                                                  "1|mailto:someone@vellacor.example.com"}));
     EXPECT_FALSE(view->poll());   // still showing the page
     view->terminate();
 }

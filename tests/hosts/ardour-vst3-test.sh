@@ -2,7 +2,8 @@
 # Tessivar's VST3 plug-in in Ardour 7 without its GUI: ardour-vst3-scanner finds the
 # bundle and reads its class; luasession (with the "None (Dummy)" backend) inserts it
 # on a stereo track after a test impulse, sees its controls (the 55 parameters but the
-# hidden ones) and its 16 programs, sets parameters and saves; ardour7-export renders
+# hidden ones), its 16 programs and the 16 factory presets (one of which it loads), sets
+# parameters and saves; ardour7-export renders
 # the session, which must sound as `tessivar render` with Ardour's block length (within
 # 1e-6); the session reopened has the values set, keeps the same plug-in state when saved
 # again, and exports the same audio.
@@ -15,6 +16,13 @@ scanner=$tsv_ardour_lib/ardour-vst3-scanner
 [ -f "$TSV_VST3_DIR/tessivar.vst3/Contents/x86_64-linux/tessivar.so" ] || tsv_fail "no tessivar.vst3 in $TSV_VST3_DIR"
 tsv_ardour_init "$tsv_scratch/ardour" "$tsv_scratch/no-lv2" || tsv_skip "Ardour 7 (ardour7-lua, ardour7-export) is not installed"
 export XDG_CACHE_HOME=$tsv_scratch/cache VST3_PATH=$TSV_VST3_DIR
+# The factory presets where a user's VST3 presets are (~/.vst3/presets/VENDOR/NAME).
+export HOME=$tsv_scratch/home
+presets=$HOME/.vst3/presets/Vellacor/Tessivar
+mkdir -p "$presets"
+cp "$TSV_VST3_DIR"/tessivar.vst3/Contents/Resources/presets/*.vstpreset "$presets"/
+preset_names=$(cd "$presets" && ls -- *.vstpreset | sed 's/\.vstpreset$//' | paste -sd'|')
+[ "$(ls "$presets" | wc -l)" -eq 16 ] || tsv_fail "the bundle does not hold 16 factory presets"
 
 failures=0
 check_failed() {
@@ -31,6 +39,20 @@ grep -q '<VST3Info uid="5473764C563350726F632E5465737369" name="Tessivar" vendor
     "$tsv_scratch/scan.log" || check_failed "the scanner does not list Tessivar's class: $(grep VST3Info "$tsv_scratch/scan.log")"
 grep -q 'n_inputs="2" n_outputs="2" n_aux_inputs="0" n_aux_outputs="0"' "$tsv_scratch/scan.log" ||
     check_failed "the scanner does not see one stereo input and one stereo output"
+
+# ---- a factory preset in Ardour's preset menu -------------------------------------------------
+if ! TSV_SESSION_DIR=$tsv_scratch/preset-session TSV_SESSION_NAME=presets TSV_FACTORY_PRESETS=$preset_names \
+     TSV_LOAD_PRESET="Lopsided Cross" tsv_ardour_lua "$here/ardour/create-vst3-session.lua" > "$tsv_scratch/preset.log" 2>&1; then
+    cat "$tsv_scratch/preset.log"
+    grep -q '^FAIL:' "$tsv_scratch/preset.log" || tsv_skip "ardour7-lua cannot start a session with the dummy backend"
+    tsv_fail "the preset session could not be made"
+fi
+grep -q '^factory presets 16$' "$tsv_scratch/preset.log" ||
+    check_failed "Ardour does not list the 16 factory presets: $(grep -E '^(no preset|factory presets)' "$tsv_scratch/preset.log")"
+# "Lopsided Cross" sets Delay L to 0.3 s (factory/FactoryPrograms.cpp).
+preset_delay=$(sed -n 's/^value Delay L=//p' "$tsv_scratch/preset.log")
+python3 -c "import sys; sys.exit(0 if abs(float('$preset_delay') - 0.3) <= 1e-6 else 1)" 2> /dev/null ||
+    check_failed "the factory preset did not reach the plug-in: $(grep '^value Delay L=' "$tsv_scratch/preset.log")"
 
 # ---- a session with the plug-in ----------------------------------------------------------------
 session=$tsv_scratch/session name=vst3test

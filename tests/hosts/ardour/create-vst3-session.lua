@@ -1,7 +1,9 @@
 -- Creates a session with one stereo track: a test impulse, then Tessivar's VST3 plug-in,
 -- and prints what Ardour sees of the plug-in (its controls and its programs as presets).
 -- Environment: TSV_SESSION_DIR, TSV_SESSION_NAME, TSV_IMPULSE_AT (frame),
--- TSV_PARAMETERS ("Name=value,Name=value", by the controls' names).
+-- TSV_PARAMETERS ("Name=value,Name=value", by the controls' names), TSV_FACTORY_PRESETS
+-- ("Name|Name|...": presets to look for; with TSV_LOAD_PRESET, the one to load, after
+-- which the script prints the controls' values and ends without saving).
 local function say (...) print (...) io.stdout:flush () end
 local function fail (text) say ("FAIL: " .. text) io.stdout:flush () os.exit (1) end
 
@@ -39,6 +41,24 @@ while vst3:preset_by_uri (string.format ("VST3-P:%s:%04d", vst3:get_info ().uniq
 	programs = programs + 1
 end
 say ("programs " .. programs)
+local found = 0
+for label in string.gmatch (os.getenv ("TSV_FACTORY_PRESETS") or "", "([^|]+)") do
+	if vst3:preset_by_label (label) then found = found + 1 else say ("no preset " .. label) end
+end
+say ("factory presets " .. found)
+local load = os.getenv ("TSV_LOAD_PRESET") or ""
+if load ~= "" then
+	local record = vst3:preset_by_label (load)
+	if not record then fail ("no preset " .. load) end
+	if not vst3:load_preset (record) then fail ("the preset did not load") end
+	for _ = 1, 20 do ARDOUR.LuaAPI.usleep (10000) end
+	for i = 0, vst3:parameter_count () - 1 do
+		local value = ARDOUR.LuaAPI.get_processor_param (plugin, i)
+		say (string.format ("value %s=%.9g", vst3:parameter_label (i), value))
+	end
+	close_session ()
+	return
+end
 
 for label, value in string.gmatch (os.getenv ("TSV_PARAMETERS") or "", "([^=,]+)=([^,]+)") do
 	local index = index_of[label]
