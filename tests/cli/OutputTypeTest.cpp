@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"aif_24", "out.aif", {"--bits", "24"}, SF_FORMAT_AIFF, SF_FORMAT_PCM_24, true},
         TypeCase{"w64_float", "out.w64", {}, SF_FORMAT_W64, SF_FORMAT_FLOAT, false},
         TypeCase{"caf_16", "out.caf", {"--bits", "16"}, SF_FORMAT_CAF, SF_FORMAT_PCM_16, false},
-        TypeCase{"rf64_by_name", "out.rf64", {}, SF_FORMAT_RF64, SF_FORMAT_FLOAT, false}),
+        TypeCase{"rf64_by_name", "out.rf64", {}, SF_FORMAT_RF64, SF_FORMAT_FLOAT, true},
+        TypeCase{"rf64_16", "out16.rf64", {"--bits", "16"}, SF_FORMAT_RF64, SF_FORMAT_PCM_16, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the stream and the refusals ---------------------------------------------------------

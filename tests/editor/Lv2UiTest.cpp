@@ -297,6 +297,7 @@ TEST_F(Lv2UiTest, ParameterValueVectorsOfAnyLengthAreReadSafely) {
         SCOPED_TRACE(c.length);
         harness_->writes.clear();
         std::vector<float> values(c.length, 0.5f);
+        const float none = 0.0f;  // the forge copies from a pointer even for no values
         std::vector<std::uint8_t> buffer(1024);
         LV2_Atom_Forge forge;
         lv2_atom_forge_init(&forge, harness_->uridMap());
@@ -307,7 +308,7 @@ TEST_F(Lv2UiTest, ParameterValueVectorsOfAnyLengthAreReadSafely) {
         lv2_atom_forge_urid(&forge, harness_->map("urn:vellacor:tessivar#parameterValues"));
         lv2_atom_forge_key(&forge, harness_->map(LV2_PATCH__value));
         lv2_atom_forge_vector(&forge, sizeof(float), harness_->map(LV2_ATOM__Float), static_cast<std::uint32_t>(values.size()),
-                              values.empty() ? nullptr : values.data());
+                              values.empty() ? &none : values.data());
         lv2_atom_forge_pop(&forge, &frame);
         harness_->portEvent(62, lv2_atom_total_size(msg), eventTransfer_, msg);
         std::size_t toParameters = 0;
