@@ -181,6 +181,8 @@ private:
     void controlChanged(ui::Control& control);
     void setByUser(int index, float value);
     void showValue(int index, float value);
+    // `text` (the value as shown) as it fits the value label.
+    std::string fittedText(int index, float value, const std::string& text, const ui::Label& label) const;
     void showHover(ui::View& view, const std::string& text);
     // Name, value and unit, and what the parameter does.
     std::string hoverText(int index, float value) const;

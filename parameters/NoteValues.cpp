@@ -9,14 +9,29 @@ namespace vx {
 namespace {
 
 constexpr std::array<NoteValues::Note, 23> kNotes = {{
-    {1.0 / 24.0, "1/64 triplet"}, {1.0 / 16.0, "1/64"},        {1.0 / 12.0, "1/32 triplet"},
-    {3.0 / 32.0, "1/64 dotted"},  {1.0 / 8.0, "1/32"},         {1.0 / 6.0, "1/16 triplet"},
-    {3.0 / 16.0, "1/32 dotted"},  {1.0 / 4.0, "1/16"},         {1.0 / 3.0, "1/8 triplet"},
-    {3.0 / 8.0, "1/16 dotted"},   {1.0 / 2.0, "1/8"},          {2.0 / 3.0, "1/4 triplet"},
-    {3.0 / 4.0, "1/8 dotted"},    {1.0, "1/4"},                {4.0 / 3.0, "1/2 triplet"},
-    {3.0 / 2.0, "1/4 dotted"},    {2.0, "1/2"},                {8.0 / 3.0, "1/1 triplet"},
-    {3.0, "1/2 dotted"},          {4.0, "1/1"},                {16.0 / 3.0, "2/1 triplet"},
-    {6.0, "1/1 dotted"},          {8.0, "2/1"},
+    {1.0 / 24.0, "1/64 triplet", "1/64t"},
+    {1.0 / 16.0, "1/64", "1/64"},
+    {1.0 / 12.0, "1/32 triplet", "1/32t"},
+    {3.0 / 32.0, "1/64 dotted", "1/64d"},
+    {1.0 / 8.0, "1/32", "1/32"},
+    {1.0 / 6.0, "1/16 triplet", "1/16t"},
+    {3.0 / 16.0, "1/32 dotted", "1/32d"},
+    {1.0 / 4.0, "1/16", "1/16"},
+    {1.0 / 3.0, "1/8 triplet", "1/8t"},
+    {3.0 / 8.0, "1/16 dotted", "1/16d"},
+    {1.0 / 2.0, "1/8", "1/8"},
+    {2.0 / 3.0, "1/4 triplet", "1/4t"},
+    {3.0 / 4.0, "1/8 dotted", "1/8d"},
+    {1.0, "1/4", "1/4"},
+    {4.0 / 3.0, "1/2 triplet", "1/2t"},
+    {3.0 / 2.0, "1/4 dotted", "1/4d"},
+    {2.0, "1/2", "1/2"},
+    {8.0 / 3.0, "1/1 triplet", "1/1t"},
+    {3.0, "1/2 dotted", "1/2d"},
+    {4.0, "1/1", "1/1"},
+    {16.0 / 3.0, "2/1 triplet", "2/1t"},
+    {6.0, "1/1 dotted", "1/1d"},
+    {8.0, "2/1", "2/1"},
 }};
 
 constexpr bool ascending() {
@@ -59,6 +74,11 @@ double NoteValues::seconds_at(int note, double bpm) {
 const char* NoteValues::name(int note) {
     if (note < 0 || note >= static_cast<int>(kNotes.size())) return "";
     return kNotes[static_cast<std::size_t>(note)].name;
+}
+
+const char* NoteValues::symbol(int note) {
+    if (note < 0 || note >= static_cast<int>(kNotes.size())) return "";
+    return kNotes[static_cast<std::size_t>(note)].symbol;
 }
 
 std::optional<int> NoteValues::parse(std::string_view text) {

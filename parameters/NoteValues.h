@@ -21,7 +21,8 @@ class NoteValues {
 public:
     struct Note {
         double quarters;    // length in quarter notes
-        const char* name;   // "1/8 dotted", "1/16 triplet", "1/4"
+        const char* name;     // "1/8 dotted", "1/16 triplet", "1/4"
+        const char* symbol;   // "1/8d", "1/16t", "1/4": the short form, also typed
     };
 
     static constexpr double reference_tempo = 120.0;
@@ -45,6 +46,7 @@ public:
     static double reference_seconds(int note) { return seconds_at(note, reference_tempo); }
 
     static const char* name(int note);
+    static const char* symbol(int note);
 
     // A typed note: "1/4", "1/8d", "1/8.", "1/8 dotted", "1/16t", "1/16 triplet", in
     // any case and with any spaces. Empty for anything else.

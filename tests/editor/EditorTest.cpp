@@ -486,36 +486,40 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
 // With Sync Delay on the delays read as the notes they play at the plug-in's tempo,
 // and the entry field takes that text back; off, or without a usable tempo, as times.
 TEST_F(EditorFixture, SyncedDelaysShowTheirNotesAtTheTempo) {
+    // The value column is narrow: it shows the note's short form (with its length where
+    // there is room); the entry field shows the whole text and takes it back.
     struct Case {
         float sync;
         double tempo;
         float delay;
-        const char* shown;
+        const char* label;   // how the label starts
+        const char* whole;
     } cases[] = {
-        {1.0f, 90.0, 0.375f, "1/8 dotted \u00b7 0.500 s"},
-        {1.0f, 140.0, 0.5f, "1/4 \u00b7 0.429 s"},
-        {1.0f, 120.0, 0.02f, "1/64 triplet \u00b7 0.021 s"},
-        {1.0f, 0.0, 0.375f, "375 ms"},
-        {0.0f, 90.0, 0.375f, "375 ms"},
+        {1.0f, 90.0, 0.375f, "1/8d", "1/8 dotted \u00b7 0.500 s"},
+        {1.0f, 140.0, 0.5f, "1/4", "1/4 \u00b7 0.429 s"},
+        {1.0f, 120.0, 0.02f, "1/64t", "1/64 triplet \u00b7 0.021 s"},
+        {1.0f, 60.0, 0.375f, "1/8d", "1/8 dotted \u00b7 0.750 s"},
+        {1.0f, 0.0, 0.375f, "375 ms", "375 ms"},
+        {0.0f, 90.0, 0.375f, "375 ms", "375 ms"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
         editor.setTempo(c.tempo);
         editor.parameterChanged(vx::kDelayL, c.delay);
         editor.parameterChanged(vx::kSyncDelay, c.sync);
-        EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), c.shown);
+        const std::string label = editor.valueLabel(vx::kDelayL)->text();
+        EXPECT_EQ(label.substr(0, std::string(c.label).size()), c.label) << label;
+        if (c.sync == 0.0f || c.tempo == 0.0) {
+            EXPECT_EQ(label, c.whole);
+        }
+        editor.beginEntry(vx::kDelayL);
+        ASSERT_NE(editor.entryField(), nullptr);
+        EXPECT_EQ(editor.entryField()->text(), c.whole);
+        const std::optional<float> typedBack =
+            ParameterTable::parse(vx::kDelayL, editor.entryField()->text(), editor.valueContext());
+        ASSERT_TRUE(typedBack);
+        EXPECT_EQ(ParameterTable::displayText(vx::kDelayL, *typedBack, editor.valueContext()), c.whole);
     }
-    editor.setTempo(90.0);
-    editor.parameterChanged(vx::kDelayL, 0.375f);
-    editor.parameterChanged(vx::kSyncDelay, 1.0f);
-    editor.beginEntry(vx::kDelayL);
-    ASSERT_NE(editor.entryField(), nullptr);
-    EXPECT_EQ(editor.entryField()->text(), "1/8 dotted \u00b7 0.500 s");
-    const std::optional<float> typedBack = ParameterTable::parse(vx::kDelayL, editor.entryField()->text(), editor.valueContext());
-    ASSERT_TRUE(typedBack);
-    EXPECT_FLOAT_EQ(*typedBack, 0.375f);
-    // A new tempo rewrites the text at once.
-    editor.setTempo(60.0);
-    EXPECT_EQ(editor.valueLabel(vx::kDelayL)->text(), "1/8 dotted \u00b7 0.750 s");
 }
 
 TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDefault) {
