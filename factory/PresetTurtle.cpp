@@ -28,7 +28,7 @@ std::string PresetTurtle::text(const std::string& bank_text) {
            "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
            "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
            "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
-           "@prefix tsv:   <urn:vellacor:tessivar#> .\n"
+           "@prefix tsv:   <" << lv2::kPrefix << "> .\n"
            "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n"
            "\n"
            "tsv:Bitmap64L\n"

@@ -22,6 +22,7 @@ namespace {
 
 using vxfx::bitmap_channel_name;
 
+// Worker or state thread.
 std::string status_text(au::OSStatus status) {
     if (status == au::memFullErr) return "out of memory";
     return "status " + std::to_string(status);
@@ -29,6 +30,7 @@ std::string status_text(au::OSStatus status) {
 
 }  // namespace
 
+// Instantiation.
 ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, std::uint32_t max_block)
     : host_(fxtsvrEntry, kFxtsvrDescription), max_block_(max_block) {
     try {
@@ -60,6 +62,7 @@ ComponentBridge::ComponentBridge(const char* bundle_path, double sample_rate, st
 
 ComponentBridge::~ComponentBridge() = default;
 
+// Audio thread.
 bool ComponentBridge::render(const float* in_l, const float* in_r, float* out_l, float* out_r,
                              std::uint32_t frames) {
     const float* inputs[2] = {in_l, in_r};
@@ -89,6 +92,7 @@ float ComponentBridge::parameter(std::uint32_t index) const {
     return value;
 }
 
+// Audio thread.
 void ComponentBridge::running_values(float (&values)[kParameterCount]) const {
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
         const float v = parameter(i);
@@ -105,6 +109,7 @@ void ComponentBridge::begin_program(bool restored) {
         effect_->begin_program();
 }
 
+// Worker or state thread.
 vx::EffectTessivar* ComponentBridge::engine() const {
     vx::EffectTessivar* effect = nullptr;
     std::uint32_t size = sizeof effect;
@@ -114,6 +119,7 @@ vx::EffectTessivar* ComponentBridge::engine() const {
     return effect;
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::bitmap_operation(int channel, int code) {
     if (!vx::EffectTessivar::has_bitmap_operation(code))
         return failed(std::string(bitmap_channel_name(channel)) + ": there is no bitmap operation " + std::to_string(code) +
@@ -127,6 +133,7 @@ Outcome ComponentBridge::bitmap_operation(int channel, int code) {
     return done({});
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::install_bitmap(int channel, const std::string& text, const std::string& path) {
     vx::EffectTessivar* effect = engine();
     if (!effect) return failed(std::string(bitmap_channel_name(channel)) + ": the effect cannot be reached");
@@ -136,6 +143,7 @@ Outcome ComponentBridge::install_bitmap(int channel, const std::string& text, co
     });
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::bitmap_png(int channel, std::string& bytes) const {
     std::string text;
     if (const Outcome got = bitmap64(channel, text); !got.ok) return got;
@@ -145,6 +153,7 @@ Outcome ComponentBridge::bitmap_png(int channel, std::string& bytes) const {
     return done({});
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::export_text(std::string& text) {
     vx::EffectTessivar* effect = engine();
     if (!effect) return failed("Exporting the preset bank failed: the effect cannot be reached");
@@ -154,6 +163,7 @@ Outcome ComponentBridge::export_text(std::string& text) {
     });
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::import_text(const std::string& text, const std::string& path,
                                      float (&values)[kParameterCount]) {
     vx::EffectTessivar* effect = engine();
@@ -167,6 +177,7 @@ Outcome ComponentBridge::import_text(const std::string& text, const std::string&
     });
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::bitmap64(int channel, std::string& text) const {
     au::PropertyDictionary state;
     const au::OSStatus status = host_.save_state(state);
@@ -180,6 +191,7 @@ Outcome ComponentBridge::bitmap64(int channel, std::string& text) const {
     return done({});
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::restore_bitmap64(int channel, const std::string& text) {
     // A whole saved state of the component with only this channel's bitmap
     // replaced: the rest of it restores what is there already.
@@ -195,6 +207,7 @@ Outcome ComponentBridge::restore_bitmap64(int channel, const std::string& text) 
     return done({});
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::bank_text(std::string& text) {
     const Outcome outcome = export_text(text);
     if (!outcome.ok) return failed("The programs could not be saved: " + outcome.message);
@@ -202,6 +215,7 @@ Outcome ComponentBridge::bank_text(std::string& text) {
     return outcome;
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::load_bank_text(const std::string& text, float (&values)[kParameterCount]) {
     std::string backup;
     const Outcome saved = export_text(backup);
@@ -217,6 +231,7 @@ Outcome ComponentBridge::load_bank_text(const std::string& text, float (&values)
                   ")");
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::png(int channel, unsigned char* out, std::size_t capacity, std::size_t& size) const {
     std::string text;
     std::string bytes;
@@ -238,12 +253,15 @@ namespace tsv::lv2 {
 
 namespace {
 
+// Worker or state thread.
 bool valid_slot(int slot) { return slot >= 0 && slot < static_cast<int>(kProgramCount); }
 
+// Worker or state thread.
 std::string slot_text(int slot) { return "program " + std::to_string(slot); }
 
 }  // namespace
 
+// Worker or state thread.
 Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCount]) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to select.");
@@ -259,12 +277,14 @@ Outcome ComponentBridge::select_program(int slot, float (&values)[kParameterCoun
     return done("Selected " + slot_text(slot) + " (" + name + ")");
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::apply_factory_preset(FactoryPresetJob& factory, float (&values)[kParameterCount]) {
     vx::EffectTessivar* effect = engine();
     if (!effect) return failed("Cannot load a factory preset: the effect cannot be reached");
     return factory.apply(*effect, values);
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::rename_program(int slot, const std::string& name) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to rename.");
@@ -274,6 +294,7 @@ Outcome ComponentBridge::rename_program(int slot, const std::string& name) {
     return done({});
 }
 
+// Worker or state thread.
 Outcome ComponentBridge::store_program(int slot) {
     vx::EffectTessivar* effect = engine();
     if (!effect || !valid_slot(slot)) return failed("There is no " + slot_text(slot) + " to store into.");
@@ -286,6 +307,7 @@ Outcome ComponentBridge::store_program(int slot) {
     return done("Stored the sound in " + slot_text(slot) + " (" + target.name + ")");
 }
 
+// Worker or state thread.
 void ComponentBridge::slot_values(int slot, float (&values)[kParameterCount]) const {
     const vx::EffectTessivar::Program& chosen = engine()->program(slot);
     for (std::uint32_t i = 0; i < kParameterCount; ++i) {
@@ -294,6 +316,7 @@ void ComponentBridge::slot_values(int slot, float (&values)[kParameterCount]) co
     }
 }
 
+// Worker or state thread.
 void ComponentBridge::program_names(char (&names)[kProgramCount][kProgramNameCapacity]) const {
     vx::EffectTessivar* effect = engine();
     for (std::uint32_t i = 0; i < kProgramCount; ++i) {

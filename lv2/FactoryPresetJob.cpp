@@ -18,6 +18,7 @@
 namespace tsv::lv2 {
 namespace {
 
+// Worker.
 std::string preset_text(int index) { return "factory preset " + std::to_string(index); }
 
 // Why the effect could not install a bank's bitmap text, or empty when it can: the text
@@ -37,6 +38,7 @@ std::string bitmap_failure(const std::string& text) {
 FactoryPresetJob::FactoryPresetJob() = default;
 FactoryPresetJob::~FactoryPresetJob() = default;
 
+// Worker.
 Outcome FactoryPresetJob::read(const std::string& bundle_dir, int index) {
     manager_.reset();
     index_ = index;
@@ -76,6 +78,7 @@ Outcome FactoryPresetJob::read(const std::string& bundle_dir, int index) {
     return done();
 }
 
+// Worker.
 Outcome FactoryPresetJob::apply(vx::EffectTessivar& effect, float (&values)[kParameterCount]) {
     const std::string what = "Cannot load " + preset_text(index_);
     if (!manager_) return failed(what + ": it was not read");

@@ -10,6 +10,7 @@ namespace tsv::lv2 {
 
 namespace {
 
+// Audio thread.
 float peak_of(const float* samples, std::uint32_t frames, float peak) {
     if (!samples) return peak;
     for (std::uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(samples[i]));
@@ -18,9 +19,11 @@ float peak_of(const float* samples, std::uint32_t frames, float peak) {
 
 }  // namespace
 
+// Instantiation.
 FilterMonitor::FilterMonitor(double sample_rate)
     : sample_rate_(sample_rate), period_(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(sample_rate / kRateHz))) {}
 
+// Audio thread.
 void FilterMonitor::subscribe(bool on) {
     lease_ = on ? static_cast<std::uint64_t>(sample_rate_ * kLeaseSeconds) : 0;
     if (!on) {
@@ -29,18 +32,21 @@ void FilterMonitor::subscribe(bool on) {
     }
 }
 
+// Audio thread.
 void FilterMonitor::measure_input(const float* left, const float* right, std::uint32_t frames) {
     if (!listening()) return;
     in_peak_[0] = peak_of(left, frames, in_peak_[0]);
     in_peak_[1] = peak_of(right, frames, in_peak_[1]);
 }
 
+// Audio thread.
 void FilterMonitor::measure_output(const float* left, const float* right, std::uint32_t frames) {
     if (!listening()) return;
     out_peak_[0] = peak_of(left, frames, out_peak_[0]);
     out_peak_[1] = peak_of(right, frames, out_peak_[1]);
 }
 
+// Audio thread.
 bool FilterMonitor::advance(std::uint32_t frames) {
     if (!listening()) return false;
     lease_ = lease_ > frames ? lease_ - frames : 0;
@@ -55,6 +61,7 @@ bool FilterMonitor::advance(std::uint32_t frames) {
     return due_;
 }
 
+// Audio thread.
 std::size_t FilterMonitor::fill_state(const vx::EffectTessivar& engine) {
     std::size_t n = 0;
     state_[n++] = static_cast<float>(sample_rate_);
@@ -74,6 +81,7 @@ std::size_t FilterMonitor::fill_state(const vx::EffectTessivar& engine) {
     return n;
 }
 
+// Audio thread.
 std::size_t FilterMonitor::fill_meters(const float (&wet)[2]) {
     for (int channel = 0; channel < 2; ++channel) {
         meters_[3 * channel] = in_peak_[channel];
@@ -83,6 +91,7 @@ std::size_t FilterMonitor::fill_meters(const float (&wet)[2]) {
     return kMeterCount;
 }
 
+// Audio thread.
 void FilterMonitor::sent() {
     due_ = false;
     in_peak_[0] = in_peak_[1] = 0.0f;

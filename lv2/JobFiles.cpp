@@ -16,11 +16,13 @@ using platform::RegularFile;
 
 using vxfx::bitmap_channel_name;
 
+// Worker.
 bool has_png_signature(const std::string& bytes) {
     static const char signature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
     return bytes.size() >= sizeof signature && bytes.compare(0, sizeof signature, signature, sizeof signature) == 0;
 }
 
+// Worker.
 Outcome read_bitmap(int channel, const std::string& path, std::string& text) {
     const std::string prefix = std::string(bitmap_channel_name(channel)) + ": cannot load " + path + ": ";
     std::string bytes;
@@ -46,6 +48,7 @@ Outcome read_bitmap(int channel, const std::string& path, std::string& text) {
     return done();
 }
 
+// Worker.
 Outcome write_replacing(const std::string& path, const std::string& bytes, const std::string& what) {
     try {
         // Regular files only, checked as the file is opened: a path that became a FIFO
@@ -65,6 +68,7 @@ Outcome write_replacing(const std::string& path, const std::string& bytes, const
 
 }  // namespace
 
+// Worker.
 Outcome JobFiles::read_input(const JobView& job, std::string& data) {
     const std::string path(job.text);
     switch (job.header.kind) {
@@ -92,6 +96,7 @@ Outcome JobFiles::read_input(const JobView& job, std::string& data) {
     }
 }
 
+// Worker.
 Outcome JobFiles::write_output(const JobView& job, const std::string& data) {
     const std::string path(job.text);
     switch (job.header.kind) {

@@ -21,6 +21,7 @@ std::string unit_curie(const std::string& symbol) {
     return {};
 }
 
+// Build time (the Turtle generator).
 PortDescription make_fixed(std::uint32_t index, PortKind kind, const char* symbol, const char* name,
                            const char* comment) {
     PortDescription p;
@@ -32,6 +33,7 @@ PortDescription make_fixed(std::uint32_t index, PortKind kind, const char* symbo
     return p;
 }
 
+// Build time (the Turtle generator).
 PortDescription make_audio(std::uint32_t index, bool input, bool left) {
     PortDescription p = make_fixed(index, input ? PortKind::AudioIn : PortKind::AudioOut,
                                    input ? (left ? "in_l" : "in_r") : (left ? "out_l" : "out_r"),
@@ -45,6 +47,7 @@ PortDescription make_audio(std::uint32_t index, bool input, bool left) {
 
 }  // namespace
 
+// Build time (the Turtle generator).
 std::string PortTable::symbol_for(const std::string& name, std::uint32_t index) {
     if (name == kFillerName) return std::string(kFillerName) + "_" + std::to_string(index);
     std::string symbol;
@@ -53,6 +56,7 @@ std::string PortTable::symbol_for(const std::string& name, std::uint32_t index) 
     return symbol;
 }
 
+// Build time (the Turtle generator).
 PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std::move(parameters)) {
     if (parameters_.size() != kParameterCount)
         throw std::invalid_argument("the effect reports " + std::to_string(parameters_.size()) +
@@ -117,6 +121,7 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
     }
 }
 
+// Build time (the Turtle generator).
 std::vector<ParameterRecord> PortTable::read_parameters() {
     std::vector<ParameterRecord> records;
     for (const vx::ParameterEntry& entry : vx::kParameterEntries) {

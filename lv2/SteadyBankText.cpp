@@ -22,6 +22,7 @@ void drop_modified(std::string& text, std::size_t begin, std::size_t& end) {
 
 }  // namespace
 
+// State thread.
 std::string SteadyBankText::of(std::string_view bank_text) {
     std::string text(bank_text);
     for (const std::string_view tag : {std::string_view("<Bank "), std::string_view("<Preset ")}) {

@@ -7,6 +7,7 @@
 namespace tsv::lv2 {
 namespace {
 
+// Audio thread.
 bool read_number(const LV2_Atom* atom, const Urids& u, double& out) {
     if (!atom) return false;
     double v = 0.0;
@@ -27,6 +28,7 @@ bool read_number(const LV2_Atom* atom, const Urids& u, double& out) {
 
 }  // namespace
 
+// Audio thread.
 void TransportState::apply(const LV2_Atom_Object* position, const Urids& u, std::uint32_t frame_offset) {
     const LV2_Atom* speed = nullptr;
     const LV2_Atom* bpm = nullptr;
@@ -61,6 +63,7 @@ void TransportState::apply(const LV2_Atom_Object* position, const Urids& u, std:
     known_ = true;
 }
 
+// Audio thread.
 void TransportState::advance(std::uint32_t frames) {
     // A speed times tempo that overflows leaves the position where it is.
     if (speed_ == 0.0) return;
@@ -68,10 +71,13 @@ void TransportState::advance(std::uint32_t frames) {
     if (std::isfinite(next)) position_ = next;
 }
 
+// Audio thread.
 double TransportState::beat() const { return position_ * quarter_factor(); }
 
+// Audio thread.
 double TransportState::tempo() const { return beats_per_minute_ * quarter_factor(); }
 
+// Audio thread.
 double TransportState::downbeat() const {
     return std::floor(position_ / beats_per_bar_) * beats_per_bar_ * quarter_factor();
 }

@@ -33,6 +33,7 @@ const char* const kPrefixes =
     "@prefix urid:   <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix work:   <http://lv2plug.in/ns/ext/worker#> .\n";
 
+// Build time (the Turtle generator).
 std::string port_class(PortKind kind) {
     switch (kind) {
         case PortKind::ControlIn: return "lv2:InputPort , lv2:ControlPort";
@@ -56,6 +57,7 @@ void write_scale_points(std::ostream& out, const std::vector<std::pair<float, st
     }
 }
 
+// Build time (the Turtle generator).
 void write_port(std::ostream& out, const PortDescription& p) {
     out << "        a " << port_class(p.kind) << " ;\n";
     out << "        lv2:index " << p.index << " ;\n";
@@ -97,8 +99,10 @@ void write_port(std::ostream& out, const PortDescription& p) {
 
 }  // namespace
 
+// Build time (the Turtle generator).
 TurtleWriter::TurtleWriter(const PortTable& table, BundleFiles files) : table_(table), files_(std::move(files)) {}
 
+// Build time (the Turtle generator).
 std::string TurtleWriter::number(float value) {
     char buffer[64];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -107,6 +111,7 @@ std::string TurtleWriter::number(float value) {
     return text;
 }
 
+// Build time (the Turtle generator).
 std::string TurtleWriter::quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
@@ -122,6 +127,7 @@ std::string TurtleWriter::quoted(const std::string& text) {
     return out + "\"";
 }
 
+// Build time (the Turtle generator).
 std::string TurtleWriter::manifest() const {
     std::ostringstream out;
     out << "@prefix lv2:  <http://lv2plug.in/ns/lv2core#> .\n"
@@ -143,6 +149,7 @@ std::string TurtleWriter::manifest() const {
     return out.str();
 }
 
+// Build time (the Turtle generator).
 std::string TurtleWriter::plugin_description() const {
     std::ostringstream out;
     out << kPrefixes << "@prefix tsv:    <" << kPrefix << "> .\n\n";

@@ -10,9 +10,11 @@
 #include <lv2/ui/ui.h>
 
 #include "lv2/PortIndex.h"
+#include "plugin/fxtsvrProperties.h"
 
 namespace tsv::lv2 {
 
+// Instantiation.
 void Urids::map_all(const LV2_URID_Map* map) {
     if (!map) return;
     auto m = [map](const char* uri) { return map->map(map->handle, uri); };
@@ -70,8 +72,8 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_monitor = own("monitor");
     tsv_filterState = own("filterState");
     tsv_meters = own("meters");
-    tsv_Bitmap64L = own("Bitmap64L");
-    tsv_Bitmap64R = own("Bitmap64R");
+    tsv_Bitmap64L = own(kBitmapStateKeys[0]);
+    tsv_Bitmap64R = own(kBitmapStateKeys[1]);
     tsv_bank = own("bank");
 }
 

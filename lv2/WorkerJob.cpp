@@ -7,12 +7,14 @@
 namespace tsv::lv2 {
 namespace {
 
+// Any thread (no allocation).
 bool known_kind(std::uint32_t kind) {
     return kind >= static_cast<std::uint32_t>(JobKind::LoadBitmap) && kind <= static_cast<std::uint32_t>(JobKind::LoadFactoryPreset);
 }
 
 }  // namespace
 
+// Audio thread.
 std::size_t WorkerJob::encode(const JobHeader& header, std::string_view text, void* out, std::size_t capacity) {
     const std::size_t size = sizeof(JobHeader) + text.size() + 1;
     if (size > capacity) return 0;
@@ -25,6 +27,7 @@ std::size_t WorkerJob::encode(const JobHeader& header, std::string_view text, vo
     return size;
 }
 
+// Worker.
 bool WorkerJob::decode(const void* data, std::size_t size, JobView& view) {
     if (!data || size < sizeof(JobHeader) + 1) return false;
     JobHeader h;
@@ -38,6 +41,7 @@ bool WorkerJob::decode(const void* data, std::size_t size, JobView& view) {
     return true;
 }
 
+// Audio thread.
 bool WorkerJob::decode_result(const void* data, std::size_t size, JobResult& result) {
     if (!data || size != sizeof(JobResult)) return false;
     std::memcpy(&result, data, sizeof result);
@@ -46,6 +50,7 @@ bool WorkerJob::decode_result(const void* data, std::size_t size, JobResult& res
     return true;
 }
 
+// Any thread (no allocation).
 void WorkerJob::set_text(JobResult& result, std::string_view text) {
     // Valid UTF-8 whatever the text holds (a path is any bytes): a byte that starts no
     // character becomes U+FFFD, and a cut falls between characters. No allocation: this

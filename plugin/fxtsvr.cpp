@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "platform/au/RefString.h"
 #include "platform/bundle/BundleRegistry.h"
@@ -231,15 +232,9 @@ OSStatus fxtsvr::SaveState(PropertyDictionary& outState) {
 
 bool fxtsvr::RestoreBitmap(int channel, const std::string& text) {
     // Decode into a scratch holder first: a text that fails there would
-    // otherwise leave the channel with an empty image.
-    try {
-        vxfx::CPngBitmapHelper scratch;
-        scratch.set_image_base64(text, 0, 0);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception&) {
-        return false;
-    }
+    // otherwise leave the channel with an empty image. A saved state holds image text
+    // only, never a default image's name.
+    if (vxfx::BitmapText::is_short(text) || !vxfx::BitmapText::trial_decode(text).empty()) return false;
     engine->set_bitmap64(channel, text.c_str());
     return true;
 }

@@ -34,7 +34,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/FakeClock.h"
 #include "tests/editor/RecordingHost.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {
@@ -673,8 +673,8 @@ TEST_F(EditorFixture, FactoryPresetsSubmenuListsTheBankAndRequestsOne) {
     EXPECT_NE(editor.messageLabel()->text().find(inBank[9]), std::string::npos);
 
     // A bundle without the factory bank: no such submenu.
-    test::ScratchFolder empty;
-    editor.setFactoryPresetNames(FactoryPresetNames::inBundle(empty.path()));
+    tsv::test::ScratchFolder empty;
+    editor.setFactoryPresetNames(FactoryPresetNames::inBundle(empty.root().string()));
     send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
     ASSERT_NE(window.contextMenu(), nullptr);
     EXPECT_EQ(window.contextMenu()->itemWithTitle("Factory Presets"), nullptr);
@@ -682,7 +682,7 @@ TEST_F(EditorFixture, FactoryPresetsSubmenuListsTheBankAndRequestsOne) {
 }
 
 TEST_F(EditorFixture, DroppedPngFilesLoadIntoTheBitmapUnderThePointer) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string png = dir.write("drop.png", "x");
     const std::string txt = dir.write("drop.txt", "x");
     EXPECT_TRUE(window.dropFiles(inLooper(1, 50, 50), {txt, png}));
