@@ -93,14 +93,15 @@ FileRenderJob::Summary FileRenderJob::run(const render::EffectSetup& setup, cons
                                  "' as a stream: only WAV goes to standard output, a FIFO or a device");
     const std::int64_t planned = source_frames + tail_frames;
 
-    // A WAV is written here (WavHeader: libsndfile's float WAV lacks the format chunk's
-    // extension size, and readers such as sox warn); every other type by libsndfile,
+    // A WAV or RF64 is written here (WavHeader: libsndfile's float WAV lacks the format
+    // chunk's extension size, and readers such as sox warn); every other type by libsndfile,
     // which completes its header at the end. A stream (pipe, device, standard output)
     // cannot seek back: its header announces the planned length, and exactly that many
     // frames follow. A WAV file gets its header again at the end, with the frames it got.
-    const bool own_wav = streamed || format.container() == OutputFormat::Container::Wav;
+    const bool rf64_asked = format.container() == OutputFormat::Container::Rf64;
+    const bool own_wav = streamed || format.container() == OutputFormat::Container::Wav || rf64_asked;
     const int sample_bytes = own_wav ? format.bits() / 8 : 4;  // a WAV's samples have a width
-    const bool rf64 = WavHeader::needs_rf64(planned, 2, sample_bytes);
+    const bool rf64 = rf64_asked || WavHeader::needs_rf64(planned, 2, sample_bytes);
     const std::int64_t wav_limit = rf64 ? -1 : WavHeader::max_wav_frames(2, sample_bytes);
     std::optional<SoundFile> file;
     if (own_wav) output.write(WavHeader::stream(planned, setup.sample_rate, 2, format.bits(), rf64));

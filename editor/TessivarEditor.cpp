@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -50,23 +50,68 @@ constexpr double kChannelLeft[2] = {kMiddleLeft, kMiddleLeft + kBitmapSide + kMa
 constexpr double kTop = TessivarEditor::kHeight - 40.0;   // below the program bar
 constexpr double kRowHeight = 16.0;
 constexpr double kRowPitch = 21.0;
+constexpr double kToggleRowPitch = 23.0;
 constexpr double kHeaderPitch = 24.0;
-constexpr double kFilterPictureHeight = 96.0;
-constexpr double kMeterWidth = 40.0;
+constexpr double kFilterPictureHeight = 124.0;
+constexpr double kMeterWidth = 76.0;
 
-// Side columns: name, bar, value.
-constexpr double kSideName = 80.0, kSideBar = 102.0, kSideValue = 58.0;
-// Channel columns under the bitmaps.
-constexpr double kChannelName = 86.0, kChannelBar = 112.0, kChannelValue = 58.0;
+// A row's columns: name, bar, value.
+struct RowWidths {
+    double name, value;
+};
+constexpr RowWidths kSideRow{92.0, 62.0};
+constexpr RowWidths kChannelRow{80.0, 62.0};
 
-constexpr const char* kChoiceMenuPrefix = "ChoiceMenu";
+using enum vx::ParameterIndex;
 
-int parseTrailingNumber(const std::string& text, std::string_view prefix) {
-    if (text.size() <= prefix.size() || text.compare(0, prefix.size(), prefix) != 0) return -1;
-    char* end = nullptr;
-    const long n = std::strtol(text.c_str() + prefix.size(), &end, 10);
-    return (end != nullptr && *end == '\0') ? static_cast<int>(n) : -1;
-}
+// One row of a column: a parameter, or two side by side (toggles), with the name the
+// row shows (null: the parameter's own name).
+constexpr int kNoParameter = -1;
+struct LayoutRow {
+    int first;
+    int second = kNoParameter;
+    const char* label = nullptr;
+};
+struct LayoutSection {
+    const char* title;
+    std::span<const LayoutRow> rows;
+};
+
+// Left: the delay path from the input to the output.
+constexpr LayoutRow kInputRows[] = {{kPreDelayL}, {kPreDelayR}};
+constexpr LayoutRow kDelayRows[] = {{kDelayL}, {kDelayR}, {kReverseL, kReverseR}, {kSyncDelay}};
+constexpr LayoutRow kMatrixRows[] = {{kFeedbackLL}, {kFeedbackLR}, {kFeedbackRL}, {kFeedbackRR}};
+constexpr LayoutRow kOutputRows[] = {{kMix}, {kOut}};
+constexpr LayoutSection kLeftColumn[] = {
+    {"Input & pre-delay", kInputRows},
+    {"Delay & reverse", kDelayRows},
+    {"Feedback matrix", kMatrixRows},
+    {"Output", kOutputRows},
+};
+// Right: each loop's dynamics and tone, then what both filters share.
+constexpr LayoutRow kDynamicsRows[] = {{kThresholdL}, {kThresholdR}, {kRatioL}, {kRatioR}, {kAttackL}, {kAttackR},
+                                       {kReleaseL},   {kReleaseR},   {kSatL},   {kSatR},   {kCutoffL}, {kCutoffR}};
+constexpr LayoutRow kBothFilterRows[] = {{kFilterOrder}, {kStepTime}, {kTimeConstant}, {kSyncScan}};
+constexpr LayoutSection kRightColumn[] = {
+    {"Dynamics & tone", kDynamicsRows},
+    {"Both filters", kBothFilterRows},
+};
+// Under each bitmap: that channel's filter.
+constexpr LayoutRow kChannelRows[2][3] = {
+    {{kFilterSrcL, kNoParameter, "Source L"}, {kWarpL}, {kResonanceL}},
+    {{kFilterSrcR, kNoParameter, "Source R"}, {kWarpR}, {kResonanceR}},
+};
+
+// What a choice menu's items carry.
+struct ChoiceValue {
+    int index;
+    int value;
+};
+// What a Default Images item carries.
+struct DefaultImageChoice {
+    int channel;
+    std::string path;
+};
 
 }  // namespace
 
@@ -149,93 +194,71 @@ void TessivarEditor::addChoice(ui::View& content, double x, double y, double nam
     offered_[static_cast<std::size_t>(index)] = Offered{choice, nullptr};
 }
 
+void TessivarEditor::addRow(ui::View& content, double x, double& y, double width, int first, int second,
+                            const char* label, double nameWidth, double valueWidth) {
+    const bool toggles = ParameterTable::kind(first) == vx::ParameterKind::Toggle;
+    y -= toggles ? kToggleRowPitch : kRowPitch;
+    if (second != kNoParameter) {
+        const double half = (width - 6.0) * 0.5;
+        addControl(content, x, y, half, first, label, nameWidth, valueWidth);
+        addControl(content, x + half + 6.0, y, half, second, nullptr, nameWidth, valueWidth);
+        return;
+    }
+    addControl(content, x, y, width, first, label, nameWidth, valueWidth);
+}
+
+void TessivarEditor::addControl(ui::View& content, double x, double y, double width, int index, const char* label,
+                                double nameWidth, double valueWidth) {
+    const char* name = label ? label : ParameterTable::entry(index)->name;
+    switch (ParameterTable::kind(index)) {
+    case vx::ParameterKind::Toggle: addToggle(content, x, y, width, index, name); break;
+    case vx::ParameterKind::Choice: addChoice(content, x, y, nameWidth, width, index, name); break;
+    case vx::ParameterKind::Continuous:
+    case vx::ParameterKind::Integer:
+        addSlider(content, x, y, nameWidth, width - nameWidth - valueWidth, valueWidth, index, name);
+        break;
+    case vx::ParameterKind::Hidden: break;
+    }
+}
+
 void TessivarEditor::build() {
-    using enum vx::ParameterIndex;
     ui::View* content = window_.setContentView(
         std::make_unique<ui::ColorView>(Rect{0.0, 0.0, kWidth, kHeight}, ui::Color{0.92, 0.94, 0.95, 1.0}));
     buildProgramBar(*content);
 
-    // Left: input and pre-delay, delay and reverse.
-    {
-        const double x = kSideLeft[0];
+    const std::span<const LayoutSection> columns[2] = {kLeftColumn, kRightColumn};
+    for (int side = 0; side < 2; ++side) {
+        const double x = kSideLeft[side];
         double y = kTop;
-        addSection(*content, x, y, kSideWidth, "Input & pre-delay");
-        for (int index : {kPreDelayL, kPreDelayR}) {
-            y -= kRowPitch;
-            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
+        for (const LayoutSection& section : columns[side]) {
+            addSection(*content, x, y, kSideWidth, section.title);
+            for (const LayoutRow& row : section.rows)
+                addRow(*content, x, y, kSideWidth, row.first, row.second, row.label, kSideRow.name, kSideRow.value);
         }
-        addSection(*content, x, y, kSideWidth, "Delay & reverse");
-        for (int index : {kDelayL, kDelayR}) {
-            y -= kRowPitch;
-            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
-        }
-        y -= kRowPitch + 2.0;
-        const double half = (kSideWidth - 6.0) * 0.5;
-        addToggle(*content, x, y, half, kReverseL, "Reverse L");
-        addToggle(*content, x + half + 6.0, y, half, kReverseR, "Reverse R");
-        y -= kRowPitch + 2.0;
-        addToggle(*content, x, y, half, kSyncDelay, "Sync Delay");
     }
 
     // Middle: the loop's filter, with both bitmaps.
-    {
-        double y = kTop;
-        addSection(*content, kMiddleLeft, y, 2.0 * kBitmapSide + kMargin, "Loop filter");
-        const char* titles[2] = {"Bitmap L", "Bitmap R"};
-        for (int ch = 0; ch < 2; ++ch) {
-            const double x = kChannelLeft[ch];
-            auto* title = content->addSubview(std::make_unique<ui::Label>(Rect{x, y - 18.0, kBitmapSide, 16.0}, titles[ch]));
-            title->setBold(true);
-            auto* clip = content->addSubview(
-                std::make_unique<ui::ClipView>(Rect{x, y - 20.0 - kBitmapSide, kBitmapSide, kBitmapSide}));
-            loopers_[ch] = clip->setDocumentView(std::make_unique<VXBitmapLooper>(Rect{0.0, 0.0, kBitmapSide, kBitmapSide}));
-            loopers_[ch]->setChannel(ch);
-            loopers_[ch]->setMenuExtension([this, ch](ui::Menu& menu) { appendDefaultImages(menu, ch); });
-        }
-        // Below each bitmap, the channel's live filter picture and its meters.
-        filterPanel_ = std::make_unique<FilterPanel>(*content, std::array<Rect, 2>{filterPictureFrame(0), filterPictureFrame(1)},
-                                                     std::array<Rect, 2>{meterFrame(0), meterFrame(1)});
-        double row = filterPictureFrame(0).minY() - 6.0;
-        const int warp[2] = {kWarpL, kWarpR}, resonance[2] = {kResonanceL, kResonanceR},
-                  source[2] = {kFilterSrcL, kFilterSrcR};
-        const char* sourceName[2] = {"Source L", "Source R"};
-        row -= kRowPitch;
-        for (int ch = 0; ch < 2; ++ch)
-            addChoice(*content, kChannelLeft[ch], row, kChannelName, kBitmapSide, source[ch], sourceName[ch]);
-        row -= kRowPitch;
-        for (int ch = 0; ch < 2; ++ch)
-            addSlider(*content, kChannelLeft[ch], row, kChannelName, kChannelBar, kChannelValue, warp[ch]);
-        row -= kRowPitch;
-        for (int ch = 0; ch < 2; ++ch)
-            addSlider(*content, kChannelLeft[ch], row, kChannelName, kChannelBar, kChannelValue, resonance[ch]);
-        row -= kRowPitch;
-        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, kFilterOrder, "Order");
-        addSlider(*content, kChannelLeft[1], row, kChannelName, kChannelBar, kChannelValue, kStepTime);
-        row -= kRowPitch;
-        addSlider(*content, kChannelLeft[0], row, kChannelName, kChannelBar, kChannelValue, kTimeConstant);
-        addToggle(*content, kChannelLeft[1], row, 120.0, kSyncScan, "Sync Scan");
+    double y = kTop;
+    addSection(*content, kMiddleLeft, y, 2.0 * kBitmapSide + kMargin, "Loop filter");
+    const char* titles[2] = {"Bitmap L", "Bitmap R"};
+    for (int ch = 0; ch < 2; ++ch) {
+        const double x = kChannelLeft[ch];
+        auto* title = content->addSubview(std::make_unique<ui::Label>(Rect{x, y - 18.0, kBitmapSide, 16.0}, titles[ch]));
+        title->setBold(true);
+        auto* clip = content->addSubview(
+            std::make_unique<ui::ClipView>(Rect{x, y - 20.0 - kBitmapSide, kBitmapSide, kBitmapSide}));
+        loopers_[ch] = clip->setDocumentView(std::make_unique<VXBitmapLooper>(Rect{0.0, 0.0, kBitmapSide, kBitmapSide}));
+        loopers_[ch]->setChannel(ch);
+        loopers_[ch]->setMenuExtension([this, ch](ui::Menu& menu) { appendDefaultImages(menu, ch); });
     }
-
-    // Right: dynamics and tone, the feedback matrix, the output.
-    {
-        const double x = kSideLeft[1];
-        double y = kTop;
-        addSection(*content, x, y, kSideWidth, "Dynamics & tone");
-        for (int index : {kThresholdL, kThresholdR, kRatioL, kRatioR, kAttackL, kAttackR, kReleaseL, kReleaseR, kSatL,
-                          kSatR, kCutoffL, kCutoffR}) {
-            y -= kRowPitch;
-            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
-        }
-        addSection(*content, x, y, kSideWidth, "Feedback matrix");
-        for (int index : {kFeedbackLL, kFeedbackLR, kFeedbackRL, kFeedbackRR}) {
-            y -= kRowPitch;
-            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
-        }
-        addSection(*content, x, y, kSideWidth, "Output");
-        for (int index : {kMix, kOut}) {
-            y -= kRowPitch;
-            addSlider(*content, x, y, kSideName, kSideBar, kSideValue, index);
-        }
+    // Below each bitmap, the channel's live filter picture and its meters, then its filter.
+    filterPanel_ = std::make_unique<FilterPanel>(*content, std::array<Rect, 2>{filterPictureFrame(0), filterPictureFrame(1)},
+                                                 std::array<Rect, 2>{meterFrame(0), meterFrame(1)});
+    for (int ch = 0; ch < 2; ++ch) {
+        double row = filterPictureFrame(ch).minY() - 6.0;
+        for (const LayoutRow& r : kChannelRows[ch])
+            addRow(*content, kChannelLeft[ch], row, kBitmapSide, r.first, r.second, r.label, kChannelRow.name,
+                   kChannelRow.value);
     }
 
     toolTip_ = content->addSubview(std::make_unique<ToolTipView>());
@@ -275,12 +298,13 @@ void TessivarEditor::refreshProgramTitle() {
 
 std::unique_ptr<ui::Menu> TessivarEditor::choiceMenu(int index) {
     const vx::ParameterEntry* entry = ParameterTable::entry(index);
-    auto menu = std::make_unique<ui::Menu>(kChoiceMenuPrefix + std::to_string(index));
+    auto menu = std::make_unique<ui::Menu>(std::string(entry->name));
     const ui::Control* c = control(index);
     const int current = c ? static_cast<int>(std::lround(c->doubleValue())) : -1;
     for (int v = static_cast<int>(entry->min); v <= static_cast<int>(entry->max); ++v) {
         ui::MenuItem* item = menu->addItemWithTitle(ParameterTable::label(index, v), "choiceChosen:", "");
         item->setTag(v);
+        item->setRepresentedObject(ChoiceValue{index, v});
         item->setTarget(this);
         item->setState(v == current);
     }
@@ -353,7 +377,8 @@ void TessivarEditor::appendDefaultImages(ui::Menu& menu, int channel) {
     auto sub = std::make_unique<ui::Menu>("DefaultsMenu" + std::to_string(channel));
     for (const DefaultImage& d : defaults_) {
         ui::MenuItem* entry = sub->addItemWithTitle("Default " + std::to_string(d.number), "loadDefaultImage:", "");
-        entry->setTag(channel * 1000 + d.number);
+        entry->setTag(d.number);
+        entry->setRepresentedObject(DefaultImageChoice{channel, d.path});
         entry->setTarget(this);
         entry->setImage(d.thumbnail);
     }
@@ -382,16 +407,8 @@ int TessivarEditor::operationCodeFor(const ui::Selector& action) {
 std::optional<int> TessivarEditor::channelOfMenuItem(const ui::Object* sender) {
     const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
     if (item == nullptr) return std::nullopt;
-    // The item sits in a submenu of the view's menu "BitmapMenu<channel>".
-    for (const ui::Menu* m = item->menu(); m != nullptr; m = m->supermenu()) {
-        constexpr std::string_view prefix = "BitmapMenu";
-        const std::string& t = m->title();
-        if (t.size() > prefix.size() && t.compare(0, prefix.size(), prefix) == 0) {
-            char* end = nullptr;
-            const long ch = std::strtol(t.c_str() + prefix.size(), &end, 10);
-            if (end != nullptr && *end == '\0') return ch != 0 ? 1 : 0;
-        }
-    }
+    if (const auto* c = item->representedObject<BitmapChannel>()) return c->channel;
+    if (const auto* d = item->representedObject<DefaultImageChoice>()) return d->channel;
     return std::nullopt;
 }
 
@@ -402,120 +419,150 @@ int TessivarEditor::channelOf(ui::Object* sender) const {
     return 0;
 }
 
+// The actions the editor answers, each with its handler.
+const TessivarEditor::ActionHandler TessivarEditor::kActions[] = {
+    {"changedLoopStart:", &TessivarEditor::onLoopChanged},
+    {"changedLoopEnd:", &TessivarEditor::onLoopChanged},
+    {"changedLoopOffset:", &TessivarEditor::onLoopChanged},
+    {"changedLoopHeight:", &TessivarEditor::onLoopChanged},
+    {"iaLoadBitmapL:", &TessivarEditor::onOpenBitmap},
+    {"iaLoadBitmapR:", &TessivarEditor::onOpenBitmap},
+    {"_saveAs:", &TessivarEditor::onSaveBitmap},
+    {"loadDefaultImage:", &TessivarEditor::onDefaultImage},
+    {ParameterGestures::kValueChanged, &TessivarEditor::onValueChanged},
+    {ParameterGestures::kGestureBegan, &TessivarEditor::onGesture},
+    {ParameterGestures::kGestureEnded, &TessivarEditor::onGesture},
+    {ParameterGestures::kReset, &TessivarEditor::onReset},
+    {ParameterGestures::kEntry, &TessivarEditor::onEntry},
+    {ParameterGestures::kHovered, &TessivarEditor::onHovered},
+    {ParameterGestures::kUnhovered, &TessivarEditor::onUnhovered},
+    {"looperUnhovered:", &TessivarEditor::onUnhovered},
+    {"looperHovered:", &TessivarEditor::onLooperHovered},
+    {"choiceChosen:", &TessivarEditor::onChoice},
+    {"programChosen:", &TessivarEditor::onProgram},
+    {"programStore:", &TessivarEditor::onProgram},
+    {"programRename:", &TessivarEditor::onRename},
+    {"factoryPresetChosen:", &TessivarEditor::onFactoryPreset},
+    {"exportBank:", &TessivarEditor::onBankFile},
+    {"importBank:", &TessivarEditor::onBankFile},
+    {"showAbout:", &TessivarEditor::onAbout},
+};
+
 bool TessivarEditor::performAction(const ui::Selector& action, ui::Object* sender) {
-    if (action == "changedLoopStart:" || action == "changedLoopEnd:" || action == "changedLoopOffset:" ||
-        action == "changedLoopHeight:") {
-        if (auto* looper = dynamic_cast<VXBitmapLooper*>(sender)) loopChanged(action, *looper);
-        return true;
-    }
-    if (action == "iaLoadBitmapL:" || action == "iaLoadBitmapR:") {
-        openBitmap(action == "iaLoadBitmapL:" ? 0 : 1);
-        return true;
-    }
-    if (action == "_saveAs:") {
-        saveBitmap(channelOf(sender));
-        return true;
+    for (const ActionHandler& a : kActions) {
+        if (action == a.action) {
+            (this->*a.handler)(action, sender);
+            return true;
+        }
     }
     if (const int code = operationCodeFor(action); code >= 0) {
         host_.runBitmapOperation(channelOf(sender), code);
         return true;
     }
-    auto* senderControl = dynamic_cast<ui::Control*>(sender);
-    const int index = senderControl ? senderControl->tag() : -1;
-    if (action == ParameterGestures::kValueChanged) {
-        if (senderControl) controlChanged(*senderControl);
-        return true;
-    }
-    if (action == ParameterGestures::kGestureBegan) {
-        if (control(index)) host_.beginGesture(index);
-        return true;
-    }
-    if (action == ParameterGestures::kGestureEnded) {
-        if (control(index)) host_.endGesture(index);
-        return true;
-    }
-    if (action == ParameterGestures::kReset) {
-        if (ui::Control* c = control(index)) {
-            c->setDoubleValue(ParameterTable::defaultValue(index));
-            host_.beginGesture(index);
-            setByUser(index, c->floatValue());
-            host_.endGesture(index);
-        }
-        return true;
-    }
-    if (action == ParameterGestures::kEntry) {
-        if (control(index)) beginEntry(index);
-        return true;
-    }
-    if (action == ParameterGestures::kHovered) {
-        if (ui::Control* c = control(index)) showHover(*c, hoverText(index, c->floatValue()));
-        else if (senderControl == programButton_ && programButton_) showHover(*programButton_, "Program slot: choose, rename, store");
-        return true;
-    }
-    if (action == ParameterGestures::kUnhovered || action == "looperUnhovered:") {
-        if (sender == hovered_) {
-            hovered_ = nullptr;
-            toolTip_->hide();
-        }
-        return true;
-    }
-    if (action == "looperHovered:") {
-        if (auto* looper = dynamic_cast<VXBitmapLooper*>(sender)) {
-            showHover(*looper->superview(), kLoopRegionHelp);
-            hovered_ = looper;
-        }
-        return true;
-    }
-    if (action == "choiceChosen:") {
-        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
-        const int choiceIndex = item && item->menu() ? parseTrailingNumber(item->menu()->title(), kChoiceMenuPrefix) : -1;
-        if (ui::Control* c = control(choiceIndex)) ParameterGestures::changeInOneGesture(*c, item->tag());
-        return true;
-    }
-    if (action == "programChosen:" || action == "programStore:") {
-        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
-        if (item == nullptr || item->tag() < 0 || item->tag() >= kProgramCount) return true;
-        if (action == "programChosen:") {
-            host_.selectProgram(item->tag());
-            currentProgram_ = item->tag();
-            refreshProgramTitle();
-        } else {
-            host_.storeProgram(item->tag());
-            showMessage("Stored the current sound into program " + std::to_string(item->tag()) + ".");
-        }
-        return true;
-    }
-    if (action == "factoryPresetChosen:") {
-        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
-        if (item == nullptr || item->tag() < 0 || static_cast<std::size_t>(item->tag()) >= factoryPresetNames_.size())
-            return true;
-        // The plug-in answers with the values, which are written to the ports, and
-        // the bitmaps; the current program slot stays.
-        host_.loadFactoryPreset(item->tag());
-        showMessage("Loading the factory preset " + factoryPresetNames_[static_cast<std::size_t>(item->tag())] + "...");
-        return true;
-    }
-    if (action == "programRename:") {
-        beginRename();
-        return true;
-    }
-    if (action == "loadDefaultImage:") {
-        const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
-        if (item == nullptr) return true;
-        const int channel = item->tag() / 1000, number = item->tag() % 1000;
-        for (const DefaultImage& d : defaults_)
-            if (d.number == number) host_.loadBitmap(channel, d.path);
-        return true;
-    }
-    if (action == "exportBank:" || action == "importBank:") {
-        chooseBankFile(action == "exportBank:");
-        return true;
-    }
-    if (action == "showAbout:") {
-        if (showAbout_) showAbout_();
-        return true;
-    }
     return false;
+}
+
+void TessivarEditor::onLoopChanged(const ui::Selector& action, ui::Object* sender) {
+    if (auto* looper = dynamic_cast<VXBitmapLooper*>(sender)) loopChanged(action, *looper);
+}
+
+void TessivarEditor::onOpenBitmap(const ui::Selector& action, ui::Object*) { openBitmap(action == "iaLoadBitmapL:" ? 0 : 1); }
+
+void TessivarEditor::onSaveBitmap(const ui::Selector&, ui::Object* sender) { saveBitmap(channelOf(sender)); }
+
+void TessivarEditor::onDefaultImage(const ui::Selector&, ui::Object* sender) {
+    const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+    if (const DefaultImageChoice* d = item ? item->representedObject<DefaultImageChoice>() : nullptr)
+        host_.loadBitmap(d->channel, d->path);
+}
+
+// The parameter a control stands for (its tag), or -1.
+static int parameterOf(ui::Object* sender) {
+    auto* c = dynamic_cast<ui::Control*>(sender);
+    return c ? c->tag() : -1;
+}
+
+void TessivarEditor::onValueChanged(const ui::Selector&, ui::Object* sender) {
+    if (auto* c = dynamic_cast<ui::Control*>(sender)) controlChanged(*c);
+}
+
+void TessivarEditor::onGesture(const ui::Selector& action, ui::Object* sender) {
+    const int index = parameterOf(sender);
+    if (control(index) == nullptr) return;
+    if (action == ParameterGestures::kGestureBegan) host_.beginGesture(index);
+    else host_.endGesture(index);
+}
+
+void TessivarEditor::onReset(const ui::Selector&, ui::Object* sender) {
+    const int index = parameterOf(sender);
+    if (ui::Control* c = control(index)) {
+        c->setDoubleValue(ParameterTable::defaultValue(index));
+        host_.beginGesture(index);
+        setByUser(index, c->floatValue());
+        host_.endGesture(index);
+    }
+}
+
+void TessivarEditor::onEntry(const ui::Selector&, ui::Object* sender) {
+    const int index = parameterOf(sender);
+    if (control(index)) beginEntry(index);
+}
+
+void TessivarEditor::onHovered(const ui::Selector&, ui::Object* sender) {
+    const int index = parameterOf(sender);
+    if (ui::Control* c = control(index)) showHover(*c, hoverText(index, c->floatValue()));
+    else if (sender == programButton_ && programButton_) showHover(*programButton_, "Program slot: choose, rename, store");
+}
+
+void TessivarEditor::onUnhovered(const ui::Selector&, ui::Object* sender) {
+    if (sender == hovered_) {
+        hovered_ = nullptr;
+        toolTip_->hide();
+    }
+}
+
+void TessivarEditor::onLooperHovered(const ui::Selector&, ui::Object* sender) {
+    if (auto* looper = dynamic_cast<VXBitmapLooper*>(sender)) {
+        showHover(*looper->superview(), kLoopRegionHelp);
+        hovered_ = looper;
+    }
+}
+
+void TessivarEditor::onChoice(const ui::Selector&, ui::Object* sender) {
+    const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+    const ChoiceValue* choice = item ? item->representedObject<ChoiceValue>() : nullptr;
+    if (choice == nullptr) return;
+    if (ui::Control* c = control(choice->index)) ParameterGestures::changeInOneGesture(*c, choice->value);
+}
+
+void TessivarEditor::onProgram(const ui::Selector& action, ui::Object* sender) {
+    const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+    if (item == nullptr || item->tag() < 0 || item->tag() >= kProgramCount) return;
+    if (action == "programChosen:") {
+        host_.selectProgram(item->tag());
+        currentProgram_ = item->tag();
+        refreshProgramTitle();
+    } else {
+        host_.storeProgram(item->tag());
+        showMessage("Stored the current sound into program " + std::to_string(item->tag()) + ".");
+    }
+}
+
+void TessivarEditor::onRename(const ui::Selector&, ui::Object*) { beginRename(); }
+
+void TessivarEditor::onFactoryPreset(const ui::Selector&, ui::Object* sender) {
+    const auto* item = dynamic_cast<const ui::MenuItem*>(sender);
+    if (item == nullptr || item->tag() < 0 || static_cast<std::size_t>(item->tag()) >= factoryPresetNames_.size()) return;
+    // The plug-in answers with the values, which are written to the ports, and the
+    // bitmaps; the current program slot stays.
+    host_.loadFactoryPreset(item->tag());
+    showMessage("Loading the factory preset " + factoryPresetNames_[static_cast<std::size_t>(item->tag())] + "...");
+}
+
+void TessivarEditor::onBankFile(const ui::Selector& action, ui::Object*) { chooseBankFile(action == "exportBank:"); }
+
+void TessivarEditor::onAbout(const ui::Selector&, ui::Object*) {
+    if (showAbout_) showAbout_();
 }
 
 std::string TessivarEditor::hoverText(int index, float value) const {
@@ -671,7 +718,7 @@ void TessivarEditor::beginRename() {
             return true;
         },
         [this]() { endEntry(); }));
-    entry_->setMaximumLength(23);
+    entry_->setMaximumLength(kProgramNameLimit);
     window_.makeFirstResponder(entry_);
 }
 

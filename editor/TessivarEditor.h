@@ -1,16 +1,18 @@
 #pragma once
-// The editor window's content and its controller. Laid out by signal flow: input
-// and pre-delay, delay and reverse (left column); the loop's filter with both
-// bitmaps, room for each channel's filter picture and meters, and the filter
-// controls (middle); dynamics and tone, the feedback matrix and the output (right).
-// Above them the program menu, the bank buttons and a message line.
+// The editor window's content and its controller, laid out from tables of
+// parameters and labels by signal flow: the delay path from the input to the output
+// (pre-delay, delay and reverse, the feedback matrix, mix and out: left column); the
+// loop's filter with both bitmaps, each channel's filter picture, meters and filter
+// controls (middle); each loop's dynamics and tone, and the controls both filters
+// share (right). Above them the program menu, the bank buttons and a message line.
 //
 // Each parameter the processing reads has a control of its kind (bar slider,
 // toggle, choice menu, whole-number slider); the others stay stored and automatable
 // but are not offered. The editor receives the widgets' actions (it is the window's
 // delegate, the end of the responder chain) and turns them into requests to the
 // plug-in; the plug-in's values, bitmaps and program names come back through the
-// update calls. The content keeps its size in points; the window scales it.
+// update calls. Actions reach their handlers through one table; menu items carry
+// what they act on. The content keeps its size in points; the window scales it.
 #include <array>
 #include <functional>
 #include <memory>
@@ -49,6 +51,8 @@ public:
     static constexpr double kWidth = 1040.0;
     static constexpr double kHeight = 600.0;
     static constexpr int kProgramCount = 16;
+    // The bytes of a name a program slot keeps (as a preset bank does).
+    static constexpr int kProgramNameLimit = 23;
 
     // Loop parameters of each channel (left, right).
     static constexpr int kLoopStart[2] = {vx::kLoopStartL, vx::kLoopStartR};
@@ -112,7 +116,7 @@ public:
 
     // The bitmap operation code of a menu action, or -1.
     static int operationCodeFor(const ui::Selector& action);
-    // The channel a menu item belongs to, from its menu's title "BitmapMenu%d".
+    // The channel a bitmap menu item acts on, from what the item carries.
     static std::optional<int> channelOfMenuItem(const ui::Object* sender);
 
     // Typed entry over a control (as its double click does); Return in the field
@@ -122,6 +126,30 @@ public:
     void beginRename();
 
 private:
+    using Handler = void (TessivarEditor::*)(const ui::Selector& action, ui::Object* sender);
+    struct ActionHandler {
+        const char* action;
+        Handler handler;
+    };
+    static const ActionHandler kActions[];
+    void onLoopChanged(const ui::Selector& action, ui::Object* sender);
+    void onOpenBitmap(const ui::Selector& action, ui::Object* sender);
+    void onSaveBitmap(const ui::Selector& action, ui::Object* sender);
+    void onDefaultImage(const ui::Selector& action, ui::Object* sender);
+    void onValueChanged(const ui::Selector& action, ui::Object* sender);
+    void onGesture(const ui::Selector& action, ui::Object* sender);
+    void onReset(const ui::Selector& action, ui::Object* sender);
+    void onEntry(const ui::Selector& action, ui::Object* sender);
+    void onHovered(const ui::Selector& action, ui::Object* sender);
+    void onUnhovered(const ui::Selector& action, ui::Object* sender);
+    void onLooperHovered(const ui::Selector& action, ui::Object* sender);
+    void onChoice(const ui::Selector& action, ui::Object* sender);
+    void onProgram(const ui::Selector& action, ui::Object* sender);
+    void onRename(const ui::Selector& action, ui::Object* sender);
+    void onFactoryPreset(const ui::Selector& action, ui::Object* sender);
+    void onBankFile(const ui::Selector& action, ui::Object* sender);
+    void onAbout(const ui::Selector& action, ui::Object* sender);
+
     struct Offered {
         ui::Control* control = nullptr;
         ui::Label* value = nullptr;
@@ -130,6 +158,12 @@ private:
     void build();
     void buildProgramBar(ui::View& content);
     void addSection(ui::View& content, double x, double& y, double width, const char* title);
+    // A row of the layout: one control, or two side by side; y moves down by the row.
+    void addRow(ui::View& content, double x, double& y, double width, int first, int second, const char* label,
+                double nameWidth, double valueWidth);
+    // The control of a parameter's kind, with its name (and value) in `width` points.
+    void addControl(ui::View& content, double x, double y, double width, int index, const char* label,
+                    double nameWidth, double valueWidth);
     void addSlider(ui::View& content, double x, double y, double nameWidth, double barWidth, double valueWidth, int index,
                    const char* shortName = nullptr);
     void addToggle(ui::View& content, double x, double y, double width, int index, const char* title);

@@ -156,6 +156,12 @@ std::unique_ptr<ui::Menu> VXBitmapLooper::menuForEvent(const ui::Event&) {
             if (op.group == kinds[g]) sub->addItemWithTitle(std::string(op.menu_title), std::string(op.menu_action), "");
         }
     }
+    // Each item carries the channel it acts on, for the editor that performs it.
+    const BitmapChannel channel{theChannel != 0 ? 1 : 0};
+    for (int i = 0; i < menu->numberOfItems(); ++i) {
+        ui::Menu* sub = menu->itemAtIndex(i)->submenu();
+        for (int k = 0; sub != nullptr && k < sub->numberOfItems(); ++k) sub->itemAtIndex(k)->setRepresentedObject(channel);
+    }
     if (menuExtension_) menuExtension_(*menu);
     return menu;
 }

@@ -18,6 +18,12 @@
 
 namespace tsv::editor {
 
+// What the items of a looper's menu carry (ui::MenuItem::representedObject): the
+// channel they act on, 0 left, 1 right.
+struct BitmapChannel {
+    int channel = 0;
+};
+
 class VXBitmapLooper : public ui::View {
 public:
     explicit VXBitmapLooper(const ui::Rect& frame);

@@ -41,8 +41,14 @@ double VXFilterView::xForFrequency(double frequency) const {
     return bounds().minX() + (std::log(f) - lo) / (hi - lo) * bounds().width();
 }
 
+ui::Rect VXFilterView::plotRect() const {
+    const ui::Rect b = bounds();
+    return ui::Rect{b.minX(), b.minY() + kBottomStrip, b.width(), std::max(1.0, b.height() - kBottomStrip - kTopStrip)};
+}
+
 double VXFilterView::yForDb(double db) const {
-    return bounds().minY() + (db - (topDb_ - kSpanDb)) / kSpanDb * bounds().height();
+    const ui::Rect p = plotRect();
+    return p.minY() + (db - (topDb_ - kSpanDb)) / kSpanDb * p.height();
 }
 
 void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
@@ -53,7 +59,10 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
     context.setCompositingOperation(ui::CompositingOperation::SourceOver);
     cairo_t* cr = context.cairo();
     cairo_save(cr);
-    cairo_rectangle(cr, b.minX(), b.minY(), b.width(), b.height());
+    // The curve and its grid keep to the plot; the captions have strips of their own
+    // above and below it, so the curve never runs through a letter.
+    const ui::Rect plot = plotRect();
+    cairo_rectangle(cr, plot.minX(), plot.minY(), plot.width(), plot.height());
     cairo_clip(cr);
 
     // Grid: decades bright, the 2 and 5 of each decade faint; a line every 12 dB.
@@ -65,8 +74,8 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
             const double x = std::floor(xForFrequency(f)) + 0.5;
             context.setColor(step == 1.0 ? kGridMajor : kGridMinor);
             context.applyState();
-            cairo_move_to(cr, x, b.minY());
-            cairo_line_to(cr, x, b.maxY());
+            cairo_move_to(cr, x, plot.minY());
+            cairo_line_to(cr, x, plot.maxY());
             cairo_stroke(cr);
         }
     }
@@ -82,9 +91,9 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
     if (hasFilter_) {
         const auto& f = response_.frequencies();
         const auto& m = response_.magnitudesDb();
-        const double bottom = b.minY() - 1.0;
-        // The curve clipped a little outside the picture, so that lines leave it cleanly.
-        auto yOf = [&](double db) { return std::clamp(yForDb(db), bottom, b.maxY() + 1.0); };
+        const double bottom = plot.minY() - 1.0;
+        // The curve clipped a little outside the plot, so that lines leave it cleanly.
+        auto yOf = [&](double db) { return std::clamp(yForDb(db), bottom, plot.maxY() + 1.0); };
         cairo_move_to(cr, xForFrequency(f.front()), bottom);
         for (std::size_t i = 0; i < f.size(); ++i) cairo_line_to(cr, xForFrequency(f[i]), yOf(m[i]));
         cairo_line_to(cr, xForFrequency(f.back()), bottom);
@@ -105,20 +114,22 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
 
     // Captions: the title and the filter's settings at the top, the dB of the top line
     // and the frequency marks at the bottom.
+    // Captions: the title and the filter's settings on the first line above the plot,
+    // the dB of the grid on the second, the frequency marks below the plot.
     context.setColor(kText);
     char line[96];
     if (hasFilter_) std::snprintf(line, sizeof line, "%s  order %d  warp %.2f  res %.2f", title_.c_str(), order_, warp_, resonance_);
     else std::snprintf(line, sizeof line, "%s  waiting for the plug-in", title_.c_str());
     context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 10.0}, kFontSize);
-    std::snprintf(line, sizeof line, "%+.0f dB", topDb_ - kGridDb);
-    context.drawText(line, ui::Point{b.maxX() - 4.0 - ui::GraphicsContext::textWidth(line, kFontSize), yForDb(topDb_ - kGridDb) - 9.0}, kFontSize);
+    std::snprintf(line, sizeof line, "lines every %.0f dB, top %+.0f dB", kGridDb, topDb_ - kGridDb);
+    context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 20.0}, kFontSize);
     const struct {
         double f;
         const char* text;
     } marks[] = {{100.0, "100"}, {1000.0, "1k"}, {10000.0, "10k"}};
     for (const auto& mark : marks) {
         if (mark.f > response_.highest()) continue;
-        context.drawText(mark.text, ui::Point{xForFrequency(mark.f) + 2.0, b.minY() + 3.0}, kFontSize);
+        context.drawText(mark.text, ui::Point{xForFrequency(mark.f) + 2.0, b.minY() + 2.5}, kFontSize);
     }
 }
 

@@ -36,6 +36,10 @@ public:
     // Where a frequency (Hz) and a level (dB) are drawn, in view coordinates.
     double xForFrequency(double frequency) const;
     double yForDb(double db) const;
+    // Where the curve is drawn: the bounds without the caption strips above and below.
+    ui::Rect plotRect() const;
+    static constexpr double kTopStrip = 22.0;
+    static constexpr double kBottomStrip = 11.0;
 
 private:
     LatticeResponse response_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/ui/GraphicsContext.h"
 
@@ -16,9 +17,10 @@ constexpr ui::Color kHot{0.92, 0.3, 0.25, 1.0};
 constexpr ui::Color kHold{0.85, 0.9, 0.92, 1.0};
 constexpr ui::Color kZero{0.5, 0.55, 0.58, 1.0};
 constexpr ui::Color kText{0.75, 0.82, 0.86, 1.0};
-constexpr double kLabelHeight = 11.0;
 constexpr double kNearDb = -6.0;
-constexpr double kLabelFont = 6.5;
+constexpr double kLabelFont = 8.5;
+constexpr double kScaleFont = 7.5;
+constexpr double kScaleMarks[] = {12.0, 0.0, -12.0, -24.0, -48.0};
 
 }  // namespace
 
@@ -62,14 +64,28 @@ void VXPeakMeter::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
     context.fillRect(b);
     context.setCompositingOperation(ui::CompositingOperation::SourceOver);
 
-    const double pitch = b.width() / kBars;
-    const double barWidth = std::max(2.0, pitch - 3.0);
+    // The dB scale at the left, the bars to its right.
+    const double left = b.minX() + kScaleWidth;
+    const double pitch = (b.maxX() - left) / kBars;
+    const double barWidth = std::max(2.0, pitch - 4.0);
     const double bottom = yForDb(kLowestDb);
     const double nearY = yForDb(kNearDb);
     const double zeroY = yForDb(0.0);
+    for (double db : kScaleMarks) {
+        const double y = yForDb(db);
+        char text[8];
+        std::snprintf(text, sizeof text, db > 0.0 ? "+%.0f" : "%.0f", db);
+        const double w = ui::GraphicsContext::textWidth(text, kScaleFont);
+        context.setColor(kText);
+        // The mark's number beside it, kept inside the view at the top.
+        const double baseline = std::min(y - kScaleFont * 0.35, b.maxY() - kScaleFont - 1.0);
+        context.drawText(text, ui::Point{left - 3.0 - w, baseline}, kScaleFont);
+        context.setColor(kZero);
+        context.fillRect(ui::Rect{left - 2.0, std::floor(y), 2.0, 1.0});
+    }
     const char* labels[kBars] = {"in", "wet", "out"};
     for (int i = 0; i < kBars; ++i) {
-        const double x = b.minX() + i * pitch + (pitch - barWidth) / 2.0;
+        const double x = left + i * pitch + (pitch - barWidth) / 2.0;
         const double top = yForDb(level_[static_cast<std::size_t>(i)]);
         // The bar in three colours by its level.
         auto segment = [&](double from, double to, const ui::Color& color) {
@@ -87,11 +103,11 @@ void VXPeakMeter::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
         }
         context.setColor(kText);
         const double w = ui::GraphicsContext::textWidth(labels[i], kLabelFont);
-        context.drawText(labels[i], ui::Point{b.minX() + i * pitch + (pitch - w) / 2.0, b.minY() + 2.5}, kLabelFont);
+        context.drawText(labels[i], ui::Point{left + i * pitch + (pitch - w) / 2.0, b.minY() + 3.0}, kLabelFont);
     }
     // 0 dBFS across all bars.
     context.setColor(kZero);
-    context.fillRect(ui::Rect{b.minX(), std::floor(zeroY), b.width(), 1.0});
+    context.fillRect(ui::Rect{left, std::floor(zeroY), b.maxX() - left, 1.0});
 }
 
 }  // namespace tsv::editor

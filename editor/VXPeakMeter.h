@@ -1,6 +1,6 @@
 #pragma once
 // Small peak meters of one channel: its input, its wet signal (the loop filter's
-// output) and its output, as vertical bars in dB with a peak-hold mark each. A hold
+// output) and its output, as vertical bars on a dB scale with a peak-hold mark each. A hold
 // stays kHoldSeconds, then falls at kFallDbPerSecond; a mark at or above 0 dBFS is
 // drawn red, so a loop that runs hot shows before the output clips.
 #include <array>
@@ -16,6 +16,9 @@ public:
     static constexpr double kHighestDb = 12.0;
     static constexpr double kHoldSeconds = 1.5;
     static constexpr double kFallDbPerSecond = 20.0;
+    // The dB scale's column at the left and the labels' row at the bottom, in points.
+    static constexpr double kScaleWidth = 20.0;
+    static constexpr double kLabelHeight = 13.0;
 
     explicit VXPeakMeter(const ui::Rect& frame);
 

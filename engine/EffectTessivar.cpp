@@ -424,7 +424,8 @@ float EffectTessivar::calculate_step_time(float seconds, StepTimeUnit) {
     const float g = q / m;
     const double samples = g * samples_per_beat;
     // An undefined result (tempo 0) stays undefined; update_syncs falls back on it.
-    return static_cast<float>(samples < 32.0 ? 32.0 : samples);
+    const double shortest = RateMapping(sample_rate).identity() ? 32.0 : 32.0 * RateMapping(sample_rate).ratio();
+    return static_cast<float>(samples < shortest ? shortest : samples);
 }
 
 float EffectTessivar::main_delay_target(int channel) {
@@ -456,7 +457,9 @@ void EffectTessivar::update_syncs() {
     const float step_samples = calculate_step_time(get_parameter(kStepTime), StepTimeUnit::samples);
     double increment = 1.0 / (step_samples - 1.0);
     if (!(increment < 1.0)) increment = 1.0;
-    if (!(increment > 1e-7)) increment = 1e-7;
+    // The smallest increment: a step after some 28 seconds at every rate.
+    const double slowest = RateMapping(sample_rate).identity() ? 1e-7 : 1e-7 / RateMapping(sample_rate).ratio();
+    if (!(increment > slowest)) increment = slowest;
     step_increment = static_cast<float>(increment);
 }
 
@@ -537,8 +540,9 @@ void EffectTessivar::start_program(const BlockSettings& settings) {
         warp.remaining = 0;
         warp.step = 0.0f;
         warp.origin = warp.target;
+        warp.landing = warp.target;
         time_constant_values[kWarp[c]] = warp.target;
-        filter.warp = warp.target;
+        filter.warp = RateMapping(sample_rate).warp(warp.target);
         filter.resonance = settings.resonance[c];
         for (std::int32_t i = 0; i < filter.capacity; ++i)
             filter.coefficients[i] = filter.targetCoefficients[i] * filter.resonance;
@@ -574,16 +578,19 @@ void EffectTessivar::run_control_block(const BlockSettings& settings, float warp
     // Warp and resonance move 5 % of the remaining way; the coefficients glide in the
     // lattices' update that FeedbackLoop::run begins with.
     Lattice* const filters[2] = {lattice_left.get(), lattice_right.get()};
-    const float warps[2] = {warp_left, warp_right};
+    const RateMapping rate(sample_rate);
+    const float warps[2] = {rate.warp(warp_left), rate.warp(warp_right)};
     for (int c = 0; c < 2; ++c) {
         Lattice& filter = *filters[c];
-        filter.warp = (filter.warp - warps[c]) * 0.95f + warps[c];
-        filter.resonance = (filter.resonance - settings.resonance[c]) * 0.95f + settings.resonance[c];
+        filter.warp = (filter.warp - warps[c]) * settings.smoothing + warps[c];
+        filter.resonance = (filter.resonance - settings.resonance[c]) * settings.smoothing + settings.resonance[c];
     }
 }
 
 void EffectTessivar::process_audio(float const** inputs, float** outputs, int frames, int) {
     const float sr = sample_rate;
+    // What is set per sample or per control block, mapped to this rate.
+    const RateMapping rate(sr);
 
     // Block prologue.
     update_syncs();
@@ -605,9 +612,10 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
 
     // Per-block settings of the loop stages.
     const float glide = 1.0f - std::exp(get_parameter(kTimeConstant) * -15.0f);
-    lattice_left->glide = glide;
-    lattice_right->glide = glide;
+    lattice_left->glide = rate.factor(glide);
+    lattice_right->glide = rate.factor(glide);
     BlockSettings settings;
+    settings.smoothing = rate.factor(0.95f);
     settings.source_left = get_parameter(kFilterSrcL);
     settings.source_right = get_parameter(kFilterSrcR);
     settings.order = static_cast<long>(get_parameter(kFilterOrder));
@@ -635,16 +643,23 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
             Ramp& r = ramps[k];
             const float value = get_parameter(kRamped[k]);
             if (value == r.target) continue;
+            // Cutoff at another rate ramps the tone filter's coefficient; the pole
+            // follows the ramp of the value it comes from.
+            const bool coefficient = !rate.identity() && (k == kCutoffRampL || k == kCutoffRampR);
+            const float from = !coefficient ? 0.0f
+                               : r.remaining > 0 ? rate.reference_coefficient(running[kRamped[k]])
+                                                 : r.target;
             r.target = value;
-            r.step = (value - running[kRamped[k]]) / n;
+            r.landing = coefficient ? rate.one_pole_coefficient(value) : value;
+            r.step = (r.landing - running[kRamped[k]]) / n;
             r.remaining = length;
             // Warp glides without a snap; the others land at once when the step is negligible.
             if (k >= 2 && std::fabs(r.step) < 1e-12f) {
-                running[kRamped[k]] = value;
+                running[kRamped[k]] = r.landing;
                 r.step = 0.0f;
                 r.remaining = 0;
             }
-            r.origin = running[kRamped[k]];
+            r.origin = !coefficient ? running[kRamped[k]] : r.remaining == 0 ? value : from;
         }
         for (int index : {kFeedbackLL, kFeedbackLR, kFeedbackRL, kFeedbackRR}) {
             if (std::fabs(static_cast<double>(running[index])) <= 1e-15) running[index] = 0.0f;
@@ -653,7 +668,9 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
 
     // Tone-filter poles, resonances and threshold exponents.
     // The tone filter's high-pass pole follows the middle of the Cutoff ramp.
-    const auto tone_pole = [](const Ramp& r) { return 1.0f + -0.02f * (0.5f * (r.origin + r.target)); };
+    const auto tone_pole = [&rate](const Ramp& r) {
+        return rate.factor(1.0f + -0.02f * (0.5f * (r.origin + r.target)));
+    };
     const float pole_l = tone_pole(ramps[kCutoffRampL]);
     const float pole_r = tone_pole(ramps[kCutoffRampR]);
     settings.resonance[0] = get_parameter(kResonanceL);
@@ -744,7 +761,7 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
             r.remaining = 0;
             r.step = 0.0f;
             r.origin = r.target;
-            *loop_value[k] = r.target;
+            *loop_value[k] = r.landing;
             *loop_step[k] = 0.0f;
             if (k >= 2 && k < 6 && std::fabs(static_cast<double>(r.target)) <= 1e-15) *loop_value[k] = 0.0f;
             if (k == kCutoffRampL) loop.pole_l = tone_pole(r);
@@ -763,7 +780,7 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     // A ramp still running goes on from where the loop left it; the others stand on
     // their targets.
     for (int k = 0; k < ramp_count; ++k) {
-        running[kRamped[k]] = ramps[k].remaining > 0 ? *loop_value[k] : ramps[k].target;
+        running[kRamped[k]] = ramps[k].remaining > 0 ? *loop_value[k] : ramps[k].landing;
     }
 }
 

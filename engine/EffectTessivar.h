@@ -14,6 +14,7 @@
 #include "dsp/os2Distort.h"
 #include "engine/BitmapArrayObject.h"
 #include "engine/IEffectBase.h"
+#include "engine/RateMapping.h"
 #include "engine/StepRandom.h"
 #include "engine/StepTimeUnit.h"
 #include "engine/TimeInfo.h"
@@ -202,15 +203,21 @@ private:
         float release[2];
         float ratio_db[2];
         float resonance[2];
+        // Warp and resonance keep this much of their distance per control block.
+        float smoothing;
     };
 
     // A ramped parameter between calls. A new value starts a ramp from the running value
     // (time_constant_values) that arrives after ramp_length() samples of signal, however
     // the host cuts them into calls; `origin` is the running value the ramp began from.
+    // `landing` is where the running value ends: the target, or for Cutoff at another
+    // rate than 44100 Hz the tone filter's coefficient mapped to the rate (the running
+    // value then ramps the coefficient; RateMapping).
     struct Ramp {
         float target = 0.0f;
         float step = 0.0f;
         float origin = 0.0f;
+        float landing = 0.0f;
         int remaining = 0;
     };
     static constexpr int ramp_count = 10;

@@ -323,6 +323,19 @@ int main(int argc, char** argv) {
         plugin->save(RecordWriter::store, &first, 0, features);
         write("lv2_state", "saved.state", first.records);
         write("lv2_state", "bitmaps-only.state", state);
+        // A session whose bank names slots with 24 bytes and with a character cut by
+        // the 23-byte limit, and a program number beside it.
+        std::string names;
+        const auto banks = hostile_banks(left);
+        const std::string& bank = banks.at("names.xml");
+        names += static_cast<char>(0);  // "bank"
+        names += static_cast<char>(0);  // atom:String
+        names += static_cast<char>((bank.size() + 1) & 0xff);
+        names += static_cast<char>((bank.size() + 1) >> 8);
+        names.append(bank.c_str(), bank.size() + 1);
+        names += std::string{static_cast<char>(3), static_cast<char>(3), static_cast<char>(4), static_cast<char>(0)};
+        names += std::string{static_cast<char>(2), static_cast<char>(0), static_cast<char>(0), static_cast<char>(0)};
+        write("lv2_state", "names.state", names);
     }
     fs::remove_all(scratch);
     return 0;

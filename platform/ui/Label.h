@@ -19,6 +19,9 @@ public:
     void setBold(bool bold) { bold_ = bold; }
     void setTextColor(const Color& color) { color_ = color; }
     void setAlignment(Alignment a) { alignment_ = a; }
+    double fontSize() const { return fontSize_; }
+    bool isBold() const { return bold_; }
+    Alignment alignment() const { return alignment_; }
 
     void drawRect(GraphicsContext& context, const Rect& dirtyRect) override;
 

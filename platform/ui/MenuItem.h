@@ -1,6 +1,7 @@
 #pragma once
 // One entry of a menu: a title, the action it sends (with no target it travels the
 // responder chain), a key equivalent and an optional submenu.
+#include <any>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,11 @@ public:
     void setState(bool on) { state_ = on; }
     const Image* image() const { return image_.get(); }
     void setImage(std::shared_ptr<const Image> image) { image_ = std::move(image); }
+    // What the item stands for, for the one who acts on it (a channel, a file, a
+    // value): set by whoever builds the menu, read back as the same type, else null.
+    void setRepresentedObject(std::any object) { representedObject_ = std::move(object); }
+    template <class T>
+    const T* representedObject() const { return std::any_cast<T>(&representedObject_); }
 
 private:
     friend class Menu;
@@ -46,6 +52,7 @@ private:
     int tag_ = 0;
     bool state_ = false;
     std::shared_ptr<const Image> image_;
+    std::any representedObject_;
 };
 
 }  // namespace tsv::ui

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ImageFixture.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/CBitmapArrayAnalyser.h"
 #include "bitmap/CPngBitmapHelper.h"
@@ -144,7 +144,7 @@ TEST_F(AnalyserFixture, RowOffsetAtOrBelowTheBottomCopiesNothing) {
 }
 
 TEST_F(AnalyserFixture, ImageChangesRebuildTheGreyArray) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string file = folder.file("image.png");
     vxfx::PngCodec::write_file(*coordinate_image(30, 20), file);
     const struct {
@@ -205,7 +205,7 @@ TEST(AnalyserRebuild, OperationsWithoutEffectStillRebuild) {
 TEST_F(AnalyserFixture, QueriesLeaveTheGreyArrayAlone) {
     load(8, 8);
     analyser.image_helper().invert();  // behind the analyser's back: no rebuild
-    TempFolder folder;
+    ScratchFolder folder;
     unsigned long w = 0, h = 0;
     analyser.get_image_base64(w, h);
     analyser.save_image_to_file(folder.file("x.png"));
@@ -224,7 +224,7 @@ TEST_F(AnalyserFixture, QueriesLeaveTheGreyArrayAlone) {
 TEST_F(AnalyserFixture, FailedImageOperationsKeepTheGreyArray) {
     load(12, 10);
     const auto before = read(10, 0.5f);
-    TempFolder folder;
+    ScratchFolder folder;
     EXPECT_THROW(analyser.load_image(folder.file("missing.png")), png::std_error);
     EXPECT_THROW(analyser.set_image_base64("garbage", 0, 0), png::error);
     EXPECT_EQ(analyser.get_grey_width(), 12);

@@ -10,7 +10,7 @@
 
 #include "ImageFixture.h"
 #include "PngFixture.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
@@ -35,7 +35,7 @@ protected:
         if (auto main = registry.main_bundle()) saved_main = main->folder();
         if (auto plugin = registry.bundle_with_identifier(plugin_bundle_identifier)) saved_plugin = plugin->folder();
         registry.set_main_bundle({});
-        registry.register_bundle(plugin_bundle_identifier, plugin_folder.path());
+        registry.register_bundle(plugin_bundle_identifier, plugin_folder.root());
     }
     void TearDown() override {
         auto& registry = BundleRegistry::instance();
@@ -46,8 +46,8 @@ protected:
             registry.unregister_bundle(plugin_bundle_identifier);
     }
 
-    TempFolder plugin_folder;
-    TempFolder main_folder;
+    ScratchFolder plugin_folder;
+    ScratchFolder main_folder;
     std::optional<std::filesystem::path> saved_main;
     std::optional<std::filesystem::path> saved_plugin;
 };
@@ -57,7 +57,7 @@ TEST_F(BundleFixture, FindsResourcesByNameAndType) {
     plugin_folder.write("tessivarabout.html", "<html/>");
     auto bundle = BundleRegistry::instance().bundle_with_identifier(plugin_bundle_identifier);
     ASSERT_TRUE(bundle);
-    EXPECT_EQ(bundle->find_resource("default_0", "png"), plugin_folder.path() / "default_0.png");
+    EXPECT_EQ(bundle->find_resource("default_0", "png"), plugin_folder.root() / "default_0.png");
     EXPECT_EQ(bundle->read_resource("tessivarabout", "html"), std::optional<std::string>("<html/>"));
     EXPECT_FALSE(bundle->find_resource("default_0", "jpg"));
     EXPECT_FALSE(bundle->find_resource("default_1", "png"));
@@ -65,7 +65,7 @@ TEST_F(BundleFixture, FindsResourcesByNameAndType) {
 }
 
 TEST_F(BundleFixture, NamesCannotLeaveTheFolder) {
-    std::filesystem::create_directory(plugin_folder.path() / "sub");
+    std::filesystem::create_directory(plugin_folder.root() / "sub");
     plugin_folder.write("sub/inner.png", "x");
     plugin_folder.write("..png", "x");
     auto bundle = BundleRegistry::instance().bundle_with_identifier(plugin_bundle_identifier);
@@ -83,13 +83,13 @@ TEST_F(BundleFixture, RegistrationsAreByIdentifierAndAbsolute) {
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->folder().is_absolute());
     EXPECT_EQ(other->folder(), (std::filesystem::current_path() / "relative/folder").lexically_normal());
-    registry.register_bundle("org.example.other", main_folder.path());
-    EXPECT_EQ(registry.bundle_with_identifier("org.example.other")->folder(), main_folder.path());
+    registry.register_bundle("org.example.other", main_folder.root());
+    EXPECT_EQ(registry.bundle_with_identifier("org.example.other")->folder(), main_folder.root());
     registry.unregister_bundle("org.example.other");
     EXPECT_FALSE(registry.bundle_with_identifier("org.example.other"));
     EXPECT_FALSE(registry.main_bundle());
-    REGISTER_BUNDLE(main_folder.path());
-    EXPECT_EQ(registry.bundle_with_identifier(plugin_bundle_identifier)->folder(), main_folder.path());
+    REGISTER_BUNDLE(main_folder.root());
+    EXPECT_EQ(registry.bundle_with_identifier(plugin_bundle_identifier)->folder(), main_folder.root());
 }
 
 TEST_F(BundleFixture, LoadsTheNumberedDefaultImage) {
@@ -115,7 +115,7 @@ TEST_F(BundleFixture, MainBundleComesFirst) {
     plugin_folder.write("default_0.png", png_of(2, 2, png::rgb_pixel(255, 0, 0)));
     plugin_folder.write("default_1.png", png_of(5, 5, png::rgb_pixel(9, 9, 9)));
     main_folder.write("default_0.png", png_of(1, 1, png::rgb_pixel(0, 0, 255)));
-    BundleRegistry::instance().set_main_bundle(main_folder.path());
+    BundleRegistry::instance().set_main_bundle(main_folder.root());
     vxfx::CPngBitmapHelper helper;
     helper.load_image(nullptr, 0);
     EXPECT_EQ(helper.get_width(), 1u);

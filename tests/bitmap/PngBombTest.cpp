@@ -12,7 +12,7 @@
 #include <string>
 
 #include "PngFixture.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
@@ -71,18 +71,18 @@ std::vector<Bomb> bombs() {
 // How a PNG reaches the image holder.
 struct Entry {
     const char* what;
-    std::function<void(vxfx::CPngBitmapHelper&, const std::string& png, const TempFolder&)> read;
+    std::function<void(vxfx::CPngBitmapHelper&, const std::string& png, const ScratchFolder&)> read;
 };
 
 const Entry entries[] = {
-    {"file", [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder& dir) {
+    {"file", [](vxfx::CPngBitmapHelper& h, const std::string& png, const ScratchFolder& dir) {
          h.load_image(dir.write("bomb.png", png));
      }},
     {"base64 text (saved state, program slots)",
-     [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder&) {
+     [](vxfx::CPngBitmapHelper& h, const std::string& png, const ScratchFolder&) {
          h.set_image_base64(base64::encode(png), 0, 0);
      }},
-    {"the first preset of a bank", [](vxfx::CPngBitmapHelper& h, const std::string& png, const TempFolder&) {
+    {"the first preset of a bank", [](vxfx::CPngBitmapHelper& h, const std::string& png, const ScratchFolder&) {
          vx::EffectTessivar effect;
          effect.set_sample_rate(8000);
          effect.init(2);
@@ -103,7 +103,7 @@ TEST(PngBombs, AreReadWithinAMemoryCeilingAndQuietly) {
     if (!tsv::test::MemoryCeiling::available()) GTEST_SKIP() << "a memory ceiling means nothing under a sanitizer";
     tsv::platform::BundleRegistry::instance().register_bundle(tsv::platform::plugin_bundle_identifier,
                                                               TSV_TEST_RESOURCE_DIR);
-    TempFolder dir;
+    ScratchFolder dir;
     for (const Bomb& bomb : bombs()) {
         for (const Entry& entry : entries) {
             SCOPED_TRACE(std::string(bomb.what) + ", through " + entry.what);

@@ -14,7 +14,7 @@
 
 #include "ImageFixture.h"
 #include "PngFixture.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
@@ -99,7 +99,7 @@ std::vector<ConversionCase> conversion_cases() {
 }
 
 TEST(PngReading, ConvertsEveryColourTypeTo8BitRgb) {
-    TempFolder folder;
+    ScratchFolder folder;
     for (const auto& c : conversion_cases()) {
         SCOPED_TRACE(c.name);
         const std::string data = write_png(c.png);
@@ -172,7 +172,7 @@ TEST(PngWriting, Writes8BitRgbWithOnlyTheCriticalChunks) {
 }
 
 TEST(PngWriting, FileRoundTripKeepsEveryPixel) {
-    TempFolder folder;
+    ScratchFolder folder;
     auto helper = holder_with(colourful_image(13, 7));
     const std::string path = folder.file("out.png");
     helper->save_image_to_file(path);
@@ -284,7 +284,7 @@ protected:
         EXPECT_EQ(helper->get_height(), 4u);
         EXPECT_TRUE(same_pixels(helper->image_data(), before));
     }
-    TempFolder folder;
+    ScratchFolder folder;
     std::unique_ptr<vxfx::CPngBitmapHelper> helper;
     vxfx::RgbImage before;
 };
@@ -368,7 +368,7 @@ TEST(PngLimits, ImagesAtTheLimitStillLoad) {
 }
 
 TEST(PngFailures, EmptyImageCannotBeEncoded) {
-    TempFolder folder;
+    ScratchFolder folder;
     auto helper = holder_with(std::make_unique<vxfx::RgbImage>(0, 0));
     unsigned long w = 11, h = 12;
     EXPECT_THROW(helper->get_image_base64(w, h), png::error);
@@ -382,7 +382,7 @@ TEST(PngFailures, EmptyImageCannotBeEncoded) {
 }
 
 TEST(PngFailures, SaveIntoAMissingFolderNamesThePath) {
-    TempFolder folder;
+    ScratchFolder folder;
     vxfx::CPngBitmapHelper helper;
     const std::string path = folder.file("missing/out.png");
     try {

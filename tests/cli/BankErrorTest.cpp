@@ -9,7 +9,7 @@
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/BankFixture.h"
 #include "tests/cli/CommandRunner.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -21,7 +21,7 @@ std::string read_text(const std::string& path) {
 
 // The bank of BankFixture with the left bitmap text of preset `preset` replaced.
 std::string bank_with_left_bitmap(const ScratchFolder& files, int preset, const std::string& text) {
-    const std::string path = files.path("bank-" + std::to_string(preset) + ".xml");
+    const std::string path = files.file("bank-" + std::to_string(preset) + ".xml");
     BankFixture::write(path);
     std::string bank = read_text(path);
     std::size_t at = 0;
@@ -36,7 +36,7 @@ TEST(BankErrors, NameTheBankAndTheSlotOfABadBitmap) {
     ScratchFolder files;
     ScratchFolder captures;
     const CommandRunner runner(captures.root().string());
-    AudioClip(8000, 1, 800).save(files.path("in.wav"));
+    AudioClip(8000, 1, 800).save(files.file("in.wav"));
     const std::string not_png = "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB";  // base64 of 24 letters
     const struct {
         const char* what;
@@ -52,7 +52,7 @@ TEST(BankErrors, NameTheBankAndTheSlotOfABadBitmap) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bank = bank_with_left_bitmap(files, c.preset, c.text);
-        std::vector<std::string> args = {"render", files.path("in.wav"), files.path("out.wav"), "--bank", bank};
+        std::vector<std::string> args = {"render", files.file("in.wav"), files.file("out.wav"), "--bank", bank};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const auto r = runner.run(args);
         EXPECT_EQ(r.status, 1);

@@ -15,7 +15,7 @@
 #include "bitmap/PngCodec.h"
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/CommandRunner.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -33,7 +33,7 @@ TEST(BitmapCommand, MakesOnlySizesThatEveryReaderTakes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        const std::string out = files.path(std::string(c.size) + ".png");
+        const std::string out = files.file(std::string(c.size) + ".png");
         const auto r = runner.run({"bitmap", "random", out, "--size", c.size, "--seed", "1"});
         EXPECT_EQ(r.status, c.made ? 0 : 1) << r.err;
         EXPECT_EQ(std::filesystem::exists(out), c.made);
@@ -76,18 +76,18 @@ TEST(ToolInputs, AreReadFromRegularFilesOnly) {
     ScratchFolder files;
     ScratchFolder captures;
     const CommandRunner runner(captures.root().string());
-    const std::string fifo = files.path("pipe");
+    const std::string fifo = files.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    AudioClip(8000, 1, 800).save(files.path("in.wav"));
+    AudioClip(8000, 1, 800).save(files.file("in.wav"));
     const struct {
         const char* what;
         std::vector<std::string> args;
     } cases[] = {
-        {"bitmap input", {"bitmap", "invert", fifo, files.path("out.png")}},
-        {"render bitmap", {"render", files.path("in.wav"), files.path("out.wav"), "--bitmap-left", fifo}},
-        {"render bank", {"render", files.path("in.wav"), files.path("out.wav"), "--bank", fifo}},
+        {"bitmap input", {"bitmap", "invert", fifo, files.file("out.png")}},
+        {"render bitmap", {"render", files.file("in.wav"), files.file("out.wav"), "--bitmap-left", fifo}},
+        {"render bank", {"render", files.file("in.wav"), files.file("out.wav"), "--bank", fifo}},
         {"bank show", {"bank", "show", fifo}},
-        {"bank export bitmap", {"bank", "export", files.path("b.xml"), "--bitmap-right", fifo}},
+        {"bank export bitmap", {"bank", "export", files.file("b.xml"), "--bitmap-right", fifo}},
         {"a device", {"bank", "show", "/dev/zero"}},
     };
     for (const auto& c : cases) {

@@ -18,7 +18,7 @@
 
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/RunningCommand.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/cli/TextFiles.h"
 
 namespace tsv::test {
@@ -60,7 +60,7 @@ protected:
     // out: where standard output goes; empty: a file; "PTY": a pseudo-terminal.
     Outcome tessivar(const std::vector<std::string>& args, const std::string& out = {}) {
         RunningCommand::Streams streams;
-        streams.out = out.empty() ? captures.path("stdout") : out;
+        streams.out = out.empty() ? captures.file("stdout") : out;
         int terminal = -1;
         if (out == "PTY") {
             terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -69,7 +69,7 @@ protected:
             EXPECT_EQ(::unlockpt(terminal), 0);
             streams.out = ::ptsname(terminal);
         }
-        streams.err = captures.path("stderr");
+        streams.err = captures.file("stderr");
         streams.folder = files.root().string();
         RunningCommand command(args, streams);
         EXPECT_TRUE(command.wait(60.0));
@@ -98,11 +98,11 @@ std::ostream& operator<<(std::ostream& out, const RateCase& c) { return out << c
 class InputRate : public CommandEdge, public ::testing::WithParamInterface<RateCase> {};
 
 TEST_P(InputRate, OutsideTheEffectsRangeIsAOneLineError) {
-    write_wav_with_rate(files.path("in.wav"), GetParam().rate);
-    const auto r = tessivar({"render", files.path("in.wav"), files.path("out.wav"), "--tail", "0"});
+    write_wav_with_rate(files.file("in.wav"), GetParam().rate);
+    const auto r = tessivar({"render", files.file("in.wav"), files.file("out.wav"), "--tail", "0"});
     if (GetParam().accepted) {
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(AudioClip::load(files.path("out.wav")).sample_rate, static_cast<int>(GetParam().rate));
+        EXPECT_EQ(AudioClip::load(files.file("out.wav")).sample_rate, static_cast<int>(GetParam().rate));
         return;
     }
     EXPECT_EQ(r.status, 1);
@@ -110,7 +110,7 @@ TEST_P(InputRate, OutsideTheEffectsRangeIsAOneLineError) {
     EXPECT_NE(r.lines[0].find("sample rate of " + std::to_string(GetParam().rate) + " Hz"), std::string::npos)
         << r.lines[0];
     EXPECT_NE(r.lines[0].find("8000 to 768000 Hz"), std::string::npos) << r.lines[0];
-    EXPECT_FALSE(fs::exists(files.path("out.wav")));
+    EXPECT_FALSE(fs::exists(files.file("out.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputRate,
@@ -135,7 +135,7 @@ class ShownText : public CommandEdge, public ::testing::WithParamInterface<Shown
 
 TEST_P(ShownText, ControlCharactersArePrintedEscaped) {
     const ShownTextCase& c = GetParam();
-    const std::string bank = files.path("bank.xml");
+    const std::string bank = files.file("bank.xml");
     ASSERT_EQ(tessivar({"bank", "export", bank}).status, 0);
     std::string text = read_text(bank);
     const auto at = text.find(c.attribute);
@@ -146,7 +146,7 @@ TEST_P(ShownText, ControlCharactersArePrintedEscaped) {
 
     const auto r = tessivar({"bank", "show", bank});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string out = read_text(captures.path("stdout"));
+    const std::string out = read_text(captures.file("stdout"));
     EXPECT_NE(out.find(c.shown), std::string::npos) << out.substr(0, 300);
     const auto raw = std::find_if(out.begin(), out.end(), [](char ch) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -225,9 +225,9 @@ class Oddity : public CommandEdge, public ::testing::WithParamInterface<OddCase>
 
 TEST_P(Oddity, IsAnsweredAsAUserExpects) {
     const OddCase& c = GetParam();
-    AudioClip(8000, 1, 800).save(files.path("in.wav"));
+    AudioClip(8000, 1, 800).save(files.file("in.wav"));
     const std::string long_name = std::string(250 - 4, 'n') + ".wav";
-    const std::string out = files.path(c.out_name);
+    const std::string out = files.file(c.out_name);
     if (c.mode) {
         write_text(out, "old");
         ::chmod(out.c_str(), c.mode);
@@ -235,7 +235,7 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
     if (c.link_to) fs::create_symlink(c.link_to, out);
     std::vector<std::string> args;
     for (const auto& a : c.args)
-        args.push_back(a == "IN" ? files.path("in.wav") : a == "OUT" ? out : a == "LONG" ? files.path(long_name) : a);
+        args.push_back(a == "IN" ? files.file("in.wav") : a == "OUT" ? out : a == "LONG" ? files.file(long_name) : a);
 
     const auto r = tessivar(args, c.standard_output);
     EXPECT_EQ(r.status, c.status) << r.err;
@@ -254,7 +254,7 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
         EXPECT_EQ(fs::is_symlink(out), c.status != 0);
     }
     if (std::find(c.args.begin(), c.args.end(), "LONG") != c.args.end()) {
-        EXPECT_TRUE(fs::exists(files.path(long_name)));
+        EXPECT_TRUE(fs::exists(files.file(long_name)));
     }
     for (const auto& name : files.entries()) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 }
@@ -293,20 +293,20 @@ INSTANTIATE_TEST_SUITE_P(
 // A write that fails half-way (the process's file size limit stands in for a full disk,
 // needing no root) names OUT, never the hidden file it was writing.
 TEST_F(CommandEdge, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
-    AudioClip(8000, 2, 8000).save(files.path("in.wav"));
-    write_text(files.path("out.wav"), "old");
+    AudioClip(8000, 2, 8000).save(files.file("in.wav"));
+    write_text(files.file("out.wav"), "old");
     RunningCommand::Streams streams;
-    streams.out = captures.path("stdout");
-    streams.err = captures.path("stderr");
+    streams.out = captures.file("stdout");
+    streams.err = captures.file("stderr");
     streams.file_size_limit = 64 * 1024;
-    RunningCommand command({"render", files.path("in.wav"), files.path("out.wav"), "--tail", "10"}, streams);
+    RunningCommand command({"render", files.file("in.wav"), files.file("out.wav"), "--tail", "10"}, streams);
     ASSERT_TRUE(command.wait(60.0));
     EXPECT_EQ(command.exit_status(), 1);
     const auto lines = messages(read_text(streams.err));
     ASSERT_EQ(lines.size(), 1u) << read_text(streams.err);
-    EXPECT_NE(lines[0].find("cannot write '" + files.path("out.wav") + "'"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("cannot write '" + files.file("out.wav") + "'"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find(".tmp-"), std::string::npos) << lines[0];
-    EXPECT_EQ(read_text(files.path("out.wav")), "old");
+    EXPECT_EQ(read_text(files.file("out.wav")), "old");
     EXPECT_EQ(files.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 

@@ -17,7 +17,7 @@
 #include "cli/RenderLoop.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "tests/cli/BankFixture.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -88,14 +88,14 @@ TEST_P(ComponentRender, MatchesTheEffectDrivenDirectlyBitForBit) {
     const IdentityCase& c = GetParam();
     const Signal in = bursts(c.rate, 0.3);
     ScratchFolder folder;
-    if (c.bank) BankFixture::write(folder.path("bank.xml"));
+    if (c.bank) BankFixture::write(folder.file("bank.xml"));
     for (int block : {1, 64, 500, 4096}) {
         render::EffectSetup setup;
         setup.sample_rate = c.rate;
         setup.max_block = block;
         setup.parameter_texts = c.settings;
         if (c.bank) {
-            setup.bank_path = folder.path("bank.xml");
+            setup.bank_path = folder.file("bank.xml");
             setup.program = 3;
         }
         if (c.bitmap_right) setup.bitmap_right = c.bitmap_right;

@@ -25,7 +25,7 @@
 
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/RunningCommand.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/cli/TextFiles.h"
 
 namespace tsv::test {
@@ -37,7 +37,7 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 
 // Frames of a WAV/RF64 file held in memory, or -1 when libsndfile cannot read it.
 long long frames_of_wav_bytes(const std::string& bytes, const ScratchFolder& scratch) {
-    const std::string path = scratch.path("captured.wav");
+    const std::string path = scratch.file("captured.wav");
     write_text(path, bytes);
     try {
         return static_cast<long long>(AudioClip::load(path).frames());
@@ -109,7 +109,7 @@ protected:
 
     ScratchFolder files;
     ScratchFolder captures;
-    const std::string err = captures.path("stderr");
+    const std::string err = captures.file("stderr");
 };
 
 // ---- signals -----------------------------------------------------------------------
@@ -130,7 +130,7 @@ std::string wait_for_staged_data(const ScratchFolder& folder) {
     while (std::chrono::steady_clock::now() < deadline) {
         for (const auto& name : folder.entries()) {
             std::error_code ec;
-            if (starts_with(name, ".out.wav.tmp-") && fs::file_size(folder.path(name), ec) > 0 && !ec) return name;
+            if (starts_with(name, ".out.wav.tmp-") && fs::file_size(folder.file(name), ec) > 0 && !ec) return name;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -143,13 +143,13 @@ void backdate(const std::string& path) {
 }
 
 TEST_P(Interrupted, LeavesNoTemporaryFileAndExitsWithTheSignalsStatus) {
-    AudioClip(8000, 1, 8000).save(files.path("in.wav"));
-    write_text(files.path("out.wav"), "previous");
+    AudioClip(8000, 1, 8000).save(files.file("in.wav"));
+    write_text(files.file("out.wav"), "previous");
     const std::vector<std::string> before = files.entries();
 
     {
         // An hour of tail: far longer than the test waits.
-        RunningCommand render({"render", files.path("in.wav"), files.path("out.wav"), "--tail", "3600"}, streams(captures.path("stdout")));
+        RunningCommand render({"render", files.file("in.wav"), files.file("out.wav"), "--tail", "3600"}, streams(captures.file("stdout")));
         const std::string staged = wait_for_staged_data(files);
         ASSERT_FALSE(staged.empty()) << "the render never wrote its temporary file";
         render.send(GetParam().signal_number);
@@ -163,31 +163,31 @@ TEST_P(Interrupted, LeavesNoTemporaryFileAndExitsWithTheSignalsStatus) {
             EXPECT_EQ(render.term_signal(), SIGKILL);
             // Nothing could run: the debris stays, until the next run over the same OUT
             // finds it stale (its writer gone and, here, an hour old).
-            ASSERT_TRUE(fs::exists(files.path(staged)));
-            backdate(files.path(staged));
+            ASSERT_TRUE(fs::exists(files.file(staged)));
+            backdate(files.file(staged));
             // Files of the same pattern that are not stale debris stay: a live writer's
             // (this process), a fresh one, another user's, and a different name's.
             const std::string live = ".out.wav.tmp-" + std::to_string(::getpid()) + "-AAAAAA";
             const std::string fresh = ".out.wav.tmp-999999999-BBBBBB";
             const std::string foreign = ".out.wav.tmp-999999998-CCCCCC";
             const std::string other = ".other.wav.tmp-999999997-DDDDDD";
-            for (const auto& name : {live, fresh, foreign, other}) write_text(files.path(name), "x");
-            for (const auto& name : {live, foreign, other}) backdate(files.path(name));
-            const bool chowned = ::chown(files.path(foreign).c_str(), 65534, 65534) == 0;
+            for (const auto& name : {live, fresh, foreign, other}) write_text(files.file(name), "x");
+            for (const auto& name : {live, foreign, other}) backdate(files.file(name));
+            const bool chowned = ::chown(files.file(foreign).c_str(), 65534, 65534) == 0;
 
-            RunningCommand again({"render", files.path("in.wav"), files.path("out.wav"), "--tail", "0"}, streams(captures.path("stdout")));
+            RunningCommand again({"render", files.file("in.wav"), files.file("out.wav"), "--tail", "0"}, streams(captures.file("stdout")));
             run(again);
             EXPECT_EQ(again.exit_status(), 0) << read_text(err);
-            EXPECT_FALSE(fs::exists(files.path(staged)));
-            for (const auto& name : {live, fresh, other}) EXPECT_TRUE(fs::exists(files.path(name))) << name;
+            EXPECT_FALSE(fs::exists(files.file(staged)));
+            for (const auto& name : {live, fresh, other}) EXPECT_TRUE(fs::exists(files.file(name))) << name;
             if (chowned) {
-                EXPECT_TRUE(fs::exists(files.path(foreign)));
+                EXPECT_TRUE(fs::exists(files.file(foreign)));
             }
             return;
         }
     }
     EXPECT_EQ(files.entries(), before);
-    EXPECT_EQ(read_text(files.path("out.wav")), "previous");
+    EXPECT_EQ(read_text(files.file("out.wav")), "previous");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
@@ -231,8 +231,8 @@ bool has_content(const std::string& bytes, const DeviceCase& c, const ScratchFol
 
 TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
     const DeviceCase& c = GetParam();
-    AudioClip(8000, 2, 4000).save(files.path("in.wav"));
-    const std::string out = c.target == Target::StandardOut ? "-" : files.path("out");
+    AudioClip(8000, 2, 4000).save(files.file("in.wav"));
+    const std::string out = c.target == Target::StandardOut ? "-" : files.file("out");
     switch (c.target) {
         case Target::NullDevice:
             if (::mknod(out.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
@@ -242,19 +242,19 @@ TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
         case Target::StandardOut: break;
         case Target::LinkToStdout: fs::create_symlink("/proc/self/fd/1", out); break;
         case Target::LinkToVictim:
-            write_text(files.path("victim"), "secret");
-            fs::create_symlink(files.path("victim"), out);
+            write_text(files.file("victim"), "secret");
+            fs::create_symlink(files.file("victim"), out);
             break;
     }
     const std::vector<std::string> before = files.entries();
     std::vector<std::string> args;
-    for (const auto& a : c.args) args.push_back(a == "IN" ? files.path("in.wav") : a == "OUT" ? out : a);
+    for (const auto& a : c.args) args.push_back(a == "IN" ? files.file("in.wav") : a == "OUT" ? out : a);
     const bool to_pipe = c.target == Target::StandardOut || c.target == Target::LinkToStdout;
 
     std::unique_ptr<FifoReader> reader;
     if (c.target == Target::Fifo) reader = std::make_unique<FifoReader>(out);
     // Run in the scratch folder, where a file named "-" would show.
-    RunningCommand::Streams io = streams(to_pipe ? std::string() : captures.path("stdout"));
+    RunningCommand::Streams io = streams(to_pipe ? std::string() : captures.file("stdout"));
     io.folder = files.root().string();
     RunningCommand command(args, io);
     run(command);
@@ -278,7 +278,7 @@ TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
             }
             break;
         case Target::LinkToVictim:
-            EXPECT_EQ(read_text(files.path("victim")), "secret") << "written through the planted link";
+            EXPECT_EQ(read_text(files.file("victim")), "secret") << "written through the planted link";
             EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link was not replaced";
             EXPECT_TRUE(has_content(read_text(out), c, captures));
             break;
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FullDisk : public OutputSafety {
 protected:
     void SetUp() override {
-        disk_ = files.path("disk");
+        disk_ = files.file("disk");
         fs::create_directory(disk_);
         if (::geteuid() != 0 || ::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0)
             GTEST_SKIP() << "needs root to mount a small tmpfs: the full-disk cases are skipped";
@@ -343,15 +343,15 @@ class FullDiskOutput : public FullDisk, public ::testing::WithParamInterface<Ful
 
 TEST_P(FullDiskOutput, FailsInOneLineNamingOutAndKeepsTheOldFile) {
     const FullDiskCase& c = GetParam();
-    AudioClip(8000, 2, 8000).save(files.path("in.wav"));
+    AudioClip(8000, 2, 8000).save(files.file("in.wav"));
     const std::string out = disk_ + "/" + c.out_name;
     write_text(out, c.old_content);
     std::vector<std::string> before;
     for (const auto& e : fs::directory_iterator(disk_)) before.push_back(e.path().filename().string());
 
     std::vector<std::string> args;
-    for (const auto& a : c.args) args.push_back(a == "IN" ? files.path("in.wav") : a == "OUT" ? out : a);
-    RunningCommand command(args, streams(captures.path("stdout")));
+    for (const auto& a : c.args) args.push_back(a == "IN" ? files.file("in.wav") : a == "OUT" ? out : a);
+    RunningCommand command(args, streams(captures.file("stdout")));
     run(command);
     EXPECT_EQ(command.exit_status(), 1);
     const auto lines = messages(read_text(err));

@@ -17,7 +17,7 @@
 
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/CommandRunner.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -71,23 +71,23 @@ protected:
 
 TEST_P(OutputType, FollowsTheExtensionAndKeepsTheSamples) {
     const TypeCase& c = GetParam();
-    input_clip().save(files.path("in.wav"));
-    const auto reference = tessivar({"render", files.path("in.wav"), files.path("reference.wav"), "--tail", "0.2"});
+    input_clip().save(files.file("in.wav"));
+    const auto reference = tessivar({"render", files.file("in.wav"), files.file("reference.wav"), "--tail", "0.2"});
     ASSERT_EQ(reference.status, 0) << reference.err;
-    std::vector<std::string> args = {"render", files.path("in.wav"), files.path(c.out), "--tail", "0.2"};
+    std::vector<std::string> args = {"render", files.file("in.wav"), files.file(c.out), "--tail", "0.2"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const auto r = tessivar(args);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const int format = AudioClip::format_of(files.path(c.out));
+    const int format = AudioClip::format_of(files.file(c.out));
     EXPECT_EQ(format & SF_FORMAT_TYPEMASK, c.type) << std::hex << format;
     EXPECT_EQ(format & SF_FORMAT_SUBMASK, c.sample) << std::hex << format;
     if (c.sox_reads) {
-        EXPECT_EQ(sox_says(files.path(c.out), captures.root().string()), "") << c.out;
+        EXPECT_EQ(sox_says(files.file(c.out), captures.root().string()), "") << c.out;
     }
 
-    const AudioClip expected = AudioClip::load(files.path("reference.wav"));
-    const AudioClip got = AudioClip::load(files.path(c.out));
+    const AudioClip expected = AudioClip::load(files.file("reference.wav"));
+    const AudioClip got = AudioClip::load(files.file(c.out));
     ASSERT_EQ(got.frames(), expected.frames());
     ASSERT_EQ(got.channels.size(), 2u);
     const int bits = c.sample == SF_FORMAT_PCM_16 ? 16 : c.sample == SF_FORMAT_PCM_24 ? 24 : 0;
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"aif_24", "out.aif", {"--bits", "24"}, SF_FORMAT_AIFF, SF_FORMAT_PCM_24, true},
         TypeCase{"w64_float", "out.w64", {}, SF_FORMAT_W64, SF_FORMAT_FLOAT, false},
         TypeCase{"caf_16", "out.caf", {"--bits", "16"}, SF_FORMAT_CAF, SF_FORMAT_PCM_16, false},
-        TypeCase{"rf64_by_name", "out.rf64", {}, SF_FORMAT_RF64, SF_FORMAT_FLOAT, false}),
+        TypeCase{"rf64_by_name", "out.rf64", {}, SF_FORMAT_RF64, SF_FORMAT_FLOAT, true},
+        TypeCase{"rf64_16", "out16.rf64", {"--bits", "16"}, SF_FORMAT_RF64, SF_FORMAT_PCM_16, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the stream and the refusals ---------------------------------------------------------
@@ -151,10 +152,10 @@ protected:
 
 // Standard output carries 16-bit samples too, in a header sox takes.
 TEST_F(OutputRules, AStreamCarriesTheBitsAsked) {
-    input_clip().save(files.path("in.wav"));
-    const auto r = tessivar({"render", files.path("in.wav"), "-", "--tail", "0", "--bits", "16"});
+    input_clip().save(files.file("in.wav"));
+    const auto r = tessivar({"render", files.file("in.wav"), "-", "--tail", "0", "--bits", "16"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string path = files.path("stream.wav");
+    const std::string path = files.file("stream.wav");
     std::ofstream(path, std::ios::binary) << r.out;
     EXPECT_EQ(AudioClip::format_of(path), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_EQ(AudioClip::load(path).frames(), 22050u);
@@ -175,13 +176,13 @@ class Refusal : public OutputRules, public ::testing::WithParamInterface<Refusal
 // output behind.
 TEST_P(Refusal, SaysWhyAndWritesNothing) {
     const RefusalCase& c = GetParam();
-    input_clip().save(files.path("in.wav"));
-    fs::create_symlink(files.path("in.wav"), files.path("link.wav"));
+    input_clip().save(files.file("in.wav"));
+    fs::create_symlink(files.file("in.wav"), files.file("link.wav"));
     const auto before = files.entries();
     std::vector<std::string> args;
     for (std::string a : c.args) {
-        if (a == "IN") a = files.path("in.wav");
-        if (a.rfind("DIR/", 0) == 0) a = files.path(a.substr(4));
+        if (a == "IN") a = files.file("in.wav");
+        if (a.rfind("DIR/", 0) == 0) a = files.file(a.substr(4));
         args.push_back(a);
     }
     const auto r = tessivar(args);
@@ -190,7 +191,7 @@ TEST_P(Refusal, SaysWhyAndWritesNothing) {
     EXPECT_EQ(r.err.find("System error"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("got 4 file names"), std::string::npos) << r.err;
     EXPECT_EQ(files.entries(), before);
-    EXPECT_EQ(AudioClip::load(files.path("in.wav")).frames(), 22050u);
+    EXPECT_EQ(AudioClip::load(files.file("in.wav")).frames(), 22050u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -213,21 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The whole message of a missing input: the file and the reason, no library's words.
 TEST_F(OutputRules, AMissingInputIsNamedPlainly) {
-    const auto r = tessivar({"render", files.path("missing.wav"), files.path("out.wav")});
+    const auto r = tessivar({"render", files.file("missing.wav"), files.file("out.wav")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "tessivar render: cannot read '" + files.path("missing.wav") + "': no such file\n");
+    EXPECT_EQ(r.err, "tessivar render: cannot read '" + files.file("missing.wav") + "': no such file\n");
 }
 
 // --force renders into the input itself: what comes out is the render of the whole
 // input as it was.
 TEST_F(OutputRules, ForceReplacesTheInputWithItsRender) {
-    input_clip().save(files.path("same.wav"));
-    input_clip().save(files.path("copy.wav"));
-    ASSERT_EQ(tessivar({"render", files.path("copy.wav"), files.path("expected.wav"), "--tail", "0.5"}).status, 0);
-    const auto r = tessivar({"render", files.path("same.wav"), files.path("same.wav"), "--tail", "0.5", "--force"});
+    input_clip().save(files.file("same.wav"));
+    input_clip().save(files.file("copy.wav"));
+    ASSERT_EQ(tessivar({"render", files.file("copy.wav"), files.file("expected.wav"), "--tail", "0.5"}).status, 0);
+    const auto r = tessivar({"render", files.file("same.wav"), files.file("same.wav"), "--tail", "0.5", "--force"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const AudioClip got = AudioClip::load(files.path("same.wav"));
-    const AudioClip expected = AudioClip::load(files.path("expected.wav"));
+    const AudioClip got = AudioClip::load(files.file("same.wav"));
+    const AudioClip expected = AudioClip::load(files.file("expected.wav"));
     ASSERT_EQ(got.frames(), expected.frames());
     EXPECT_EQ(got.channels, expected.channels);
 }

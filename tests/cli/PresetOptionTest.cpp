@@ -11,7 +11,7 @@
 #include "factory/FactoryPrograms.h"
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/CommandRunner.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -29,17 +29,17 @@ protected:
             in.channels[1][i] = -v;
         }
         in.channels[0][8000] = in.channels[1][9000] = 0.5f;
-        in.save(files.path("in.wav"));
+        in.save(files.file("in.wav"));
     }
 
     CommandRunner::Result tessivar(const std::vector<std::string>& args) { return runner.run(args); }
 
     AudioClip render(const std::vector<std::string>& options, const std::string& out) {
-        std::vector<std::string> args = {"render", files.path("in.wav"), files.path(out), "--tail", "0.3"};
+        std::vector<std::string> args = {"render", files.file("in.wav"), files.file(out), "--tail", "0.3"};
         args.insert(args.end(), options.begin(), options.end());
         const auto r = tessivar(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        return r.status == 0 ? AudioClip::load(files.path(out)) : AudioClip();
+        return r.status == 0 ? AudioClip::load(files.file(out)) : AudioClip();
     }
 
     ScratchFolder files;
@@ -87,7 +87,7 @@ TEST_F(PresetCommandTest, NamesMatchWithoutRegardToCaseAndSetStillOverrides) {
 
     // Mix 0 passes the input through once the first block has faded in.
     const AudioClip dry = render({"--preset", name, "--set", "Mix=0"}, "dry.wav");
-    const AudioClip in = AudioClip::load(files.path("in.wav"));
+    const AudioClip in = AudioClip::load(files.file("in.wav"));
     ASSERT_EQ(dry.channels.size(), 2u);
     for (std::size_t i = 512; i < in.frames(); ++i) {
         ASSERT_EQ(dry.channels[0][i], in.channels[0][i]) << "frame " << i;
@@ -113,12 +113,12 @@ TEST_F(PresetCommandTest, TheSyncedProgramsFollowTheTempoAndOnlyThey) {
 }
 
 TEST_F(PresetCommandTest, UnknownPresetsAndPresetWithABankAreRefused) {
-    const std::string out = files.path("out.wav");
-    auto r = tessivar({"render", files.path("in.wav"), out, "--preset", "No Such Sound"});
+    const std::string out = files.file("out.wav");
+    auto r = tessivar({"render", files.file("in.wav"), out, "--preset", "No Such Sound"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no factory preset \"No Such Sound\""), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("\"Tempo Echo\""), std::string::npos) << "the choices are named: " << r.err;
-    r = tessivar({"render", files.path("in.wav"), out, "--preset", "Tempo Echo", "--bank", TSV_FACTORY_BANK});
+    r = tessivar({"render", files.file("in.wav"), out, "--preset", "Tempo Echo", "--bank", TSV_FACTORY_BANK});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("--preset takes the place of --bank"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(out));

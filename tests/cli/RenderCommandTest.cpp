@@ -13,7 +13,7 @@
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/BankFixture.h"
 #include "tests/cli/CommandRunner.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -67,21 +67,21 @@ TEST_P(RenderEcho, ImpulseComesBackAtTheDelayTime) {
     const EchoCase& c = GetParam();
     AudioClip in(8000, c.channels, 4000);
     for (std::size_t ch = 0; ch < c.impulses.size(); ++ch) in.channels[ch][c.impulses[ch]] = 0.8f;
-    in.save(files.path("in"), c.format);
+    in.save(files.file("in"), c.format);
 
-    std::vector<std::string> args{"render", files.path("in"), files.path("out.wav")};
+    std::vector<std::string> args{"render", files.file("in"), files.file("out.wav")};
     for (const auto& o : c.options) {
         if (o != "BANK") {
             args.push_back(o);
             continue;
         }
-        BankFixture::write(files.path("bank.xml"));
-        args.push_back(files.path("bank.xml"));
+        BankFixture::write(files.file("bank.xml"));
+        args.push_back(files.file("bank.xml"));
     }
     const auto r = tessivar(args);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const AudioClip out = AudioClip::load(files.path("out.wav"));
+    const AudioClip out = AudioClip::load(files.file("out.wav"));
     ASSERT_EQ(out.channels.size(), 2u);
     EXPECT_EQ(out.sample_rate, 8000);
     for (const Echo& e : c.echoes) {
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CommandTest, OutputIsStereoFloatWavWithTheTailAppended) {
     AudioClip in(8000, 1, 1000);
-    in.save(files.path("in.wav"));
+    in.save(files.file("in.wav"));
     struct {
         std::vector<std::string> options;
         std::size_t frames;
@@ -143,12 +143,12 @@ TEST_F(CommandTest, OutputIsStereoFloatWavWithTheTailAppended) {
         {{"--tail", "0", "--block", "300"}, 1000},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"render", files.path("in.wav"), files.path("out.wav")};
+        std::vector<std::string> args{"render", files.file("in.wav"), files.file("out.wav")};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto r = tessivar(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(AudioClip::load(files.path("out.wav")).frames(), c.frames);
-        EXPECT_EQ(AudioClip::format_of(files.path("out.wav")), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+        EXPECT_EQ(AudioClip::load(files.file("out.wav")).frames(), c.frames);
+        EXPECT_EQ(AudioClip::format_of(files.file("out.wav")), SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
 }
 
@@ -157,27 +157,27 @@ TEST_F(CommandTest, OutputIsStereoFloatWavWithTheTailAppended) {
 class SteppingTest : public CommandTest {
 protected:
     AudioClip render(const std::string& name, const std::vector<std::string>& options) {
-        if (!std::filesystem::exists(files.path("in.wav"))) {
+        if (!std::filesystem::exists(files.file("in.wav"))) {
             AudioClip in(8000, 1, 4000);
             for (std::size_t i = 0; i < 800; ++i)
                 in.channels[0][i] = static_cast<float>(0.4 * std::sin(0.37 * static_cast<double>(i)) *
                                                        std::sin(0.011 * static_cast<double>(i)));
-            in.save(files.path("in.wav"));
+            in.save(files.file("in.wav"));
         }
-        std::vector<std::string> args{"render", files.path("in.wav"), files.path(name), "--tail", "1",
+        std::vector<std::string> args{"render", files.file("in.wav"), files.file(name), "--tail", "1",
                                       "--set", "Step Time=0.02", "--set", "Delay L=0.05", "--set", "Delay R=0.05",
                                       "--set", "Feedback LL=0.6", "--set", "Feedback RR=0.6"};
         args.insert(args.end(), options.begin(), options.end());
         const auto r = tessivar(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        return AudioClip::load(files.path(name));
+        return AudioClip::load(files.file(name));
     }
 };
 
 TEST_F(SteppingTest, BitmapOptionsSelectEachChannelsImage) {
-    std::filesystem::copy_file(std::string(TSV_RESOURCE_SOURCE_DIR) + "/default_2.png", files.path("two.png"));
+    std::filesystem::copy_file(std::string(TSV_RESOURCE_SOURCE_DIR) + "/default_2.png", files.file("two.png"));
     const AudioClip by_reference = render("ref.wav", {"--bitmap-left", "#2", "--bitmap-right", "#2"});
-    const AudioClip by_file = render("file.wav", {"--bitmap-left", files.path("two.png"), "--bitmap-right", "#2"});
+    const AudioClip by_file = render("file.wav", {"--bitmap-left", files.file("two.png"), "--bitmap-right", "#2"});
     const AudioClip right_changed = render("right.wav", {"--bitmap-left", "#2", "--bitmap-right", "#1"});
     ASSERT_EQ(by_reference.frames(), 12000u);
     EXPECT_EQ(by_file.channels, by_reference.channels);
@@ -204,14 +204,14 @@ TEST_F(CommandTest, SetTakesTheEditorsFormsAndRendersTheSameSamples) {
     AudioClip in(8000, 2, 6000);
     in.channels[0][10] = 0.8f;
     in.channels[1][500] = -0.6f;
-    in.save(files.path("in.wav"));
+    in.save(files.file("in.wav"));
     const auto render = [&](const std::string& name, const std::vector<std::string>& sets) {
-        std::vector<std::string> args{"render", files.path("in.wav"), files.path(name), "--set", "Feedback LL=0.5",
+        std::vector<std::string> args{"render", files.file("in.wav"), files.file(name), "--set", "Feedback LL=0.5",
                                       "--set", "Feedback RR=0.5"};
         for (const auto& s : sets) args.insert(args.end(), {"--set", s});
         const auto r = tessivar(args);
         EXPECT_EQ(r.status, 0) << r.err;
-        return AudioClip::load(files.path(name)).channels;
+        return AudioClip::load(files.file(name)).channels;
     };
     const struct {
         std::vector<std::string> forms, plain;
@@ -256,19 +256,19 @@ std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << 
 class RenderError : public CommandTest, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(RenderError, FailsWithAMessageAndWritesNothing) {
-    AudioClip(8000, 2, 800).save(files.path("in.wav"));
-    AudioClip(8000, 3, 800).save(files.path("surround.wav"));
-    std::ofstream(files.path("notes.txt")) << "not audio, not an image, not a bank\n";
-    write_truncated_flac(files.path("cut.flac"));
+    AudioClip(8000, 2, 800).save(files.file("in.wav"));
+    AudioClip(8000, 3, 800).save(files.file("surround.wav"));
+    std::ofstream(files.file("notes.txt")) << "not audio, not an image, not a bank\n";
+    write_truncated_flac(files.file("cut.flac"));
     const auto before = files.entries();
 
     std::vector<std::string> args;
     for (const auto& a : GetParam().args) {
-        if (a == "IN") args.push_back(files.path("in.wav"));
-        else if (a == "OUT") args.push_back(files.path("out.wav"));
-        else if (a == "TEXT") args.push_back(files.path("notes.txt"));
-        else if (a == "SURROUND") args.push_back(files.path("surround.wav"));
-        else if (a == "CUT") args.push_back(files.path("cut.flac"));
+        if (a == "IN") args.push_back(files.file("in.wav"));
+        else if (a == "OUT") args.push_back(files.file("out.wav"));
+        else if (a == "TEXT") args.push_back(files.file("notes.txt"));
+        else if (a == "SURROUND") args.push_back(files.file("surround.wav"));
+        else if (a == "CUT") args.push_back(files.file("cut.flac"));
         else if (a == "FOLDER") args.push_back(files.root().string());
         else args.push_back(a);
     }
@@ -316,17 +316,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, FailedRenderKeepsAnExistingOutput) {
-    AudioClip(8000, 1, 800).save(files.path("in.wav"));
-    write_truncated_flac(files.path("cut.flac"));
+    AudioClip(8000, 1, 800).save(files.file("in.wav"));
+    write_truncated_flac(files.file("cut.flac"));
     // Rejected before rendering, and failing halfway through the input.
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"render", files.path("in.wav"), files.path("out.wav"), "--set", "Nope=1"},
-          {"render", files.path("cut.flac"), files.path("out.wav")}}) {
-        std::ofstream(files.path("out.wav")) << "previous";
+         {std::vector<std::string>{"render", files.file("in.wav"), files.file("out.wav"), "--set", "Nope=1"},
+          {"render", files.file("cut.flac"), files.file("out.wav")}}) {
+        std::ofstream(files.file("out.wav")) << "previous";
         const auto before = files.entries();
         const auto r = tessivar(args);
         EXPECT_NE(r.status, 0);
-        std::ifstream kept(files.path("out.wav"));
+        std::ifstream kept(files.file("out.wav"));
         const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, "previous") << args[1];
         EXPECT_EQ(files.entries(), before) << args[1];
@@ -377,12 +377,12 @@ TEST_F(CommandTest, ParamsListsTheWholeTable) {
 // ---- demo --------------------------------------------------------------------------
 
 TEST_F(CommandTest, DemoWritesAnAudibleFiniteFileWithEchoesAfterTheMelody) {
-    const auto r = tessivar({"demo", files.path("demo.wav")});
+    const auto r = tessivar({"demo", files.file("demo.wav")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("peak"), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
 
-    const AudioClip out = AudioClip::load(files.path("demo.wav"));
+    const AudioClip out = AudioClip::load(files.file("demo.wav"));
     ASSERT_EQ(out.channels.size(), 2u);
     ASSERT_EQ(out.sample_rate, 44100);
     EXPECT_NEAR(static_cast<double>(out.frames()) / out.sample_rate, 7.0, 0.05);
@@ -403,7 +403,7 @@ TEST_F(CommandTest, DemoWritesAnAudibleFiniteFileWithEchoesAfterTheMelody) {
 
 TEST_F(CommandTest, DemoNeedsExactlyOneOutput) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"demo"}, {"demo", files.path("a.wav"), files.path("b.wav")}}) {
+         {std::vector<std::string>{"demo"}, {"demo", files.file("a.wav"), files.file("b.wav")}}) {
         const auto r = tessivar(args);
         EXPECT_NE(r.status, 0);
         const auto lines = messages(r.err);

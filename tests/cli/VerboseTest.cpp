@@ -8,7 +8,7 @@
 
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/CommandRunner.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -35,10 +35,10 @@ TEST_P(Verbose, ShowsTheOrderChangesOnlyWhenAsked) {
     const VerboseCase& c = GetParam();
     ScratchFolder files;
     ScratchFolder captures;
-    AudioClip(8000, 1, 2000).save(files.path("in.wav"));
+    AudioClip(8000, 1, 2000).save(files.file("in.wav"));
     std::vector<std::string> args;
     for (const std::string& a : c.args)
-        args.push_back(a == "IN" ? files.path("in.wav") : a == "OUT" ? files.path("out.wav") : a);
+        args.push_back(a == "IN" ? files.file("in.wav") : a == "OUT" ? files.file("out.wav") : a);
     const CommandRunner::Result r = CommandRunner(captures.root().string()).run(args);
     EXPECT_EQ(r.status, c.status) << r.err;
 

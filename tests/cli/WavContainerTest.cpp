@@ -17,7 +17,7 @@
 #include "cli/SoundFile.h"
 #include "cli/WavHeader.h"
 #include "platform/files/OutputFile.h"
-#include "tests/cli/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {
@@ -51,7 +51,7 @@ TEST_P(OutputLength, IsHeldByTheContainerChosenForIt) {
     const int expected_format = c.rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV;
 
     // A stream announces its length up front; the samples follow (here: a hole).
-    const std::string stream = folder.path("stream.wav");
+    const std::string stream = folder.file("stream.wav");
     const std::string header = WavHeader::float_stream(c.frames, c.rate, 2);
     std::ofstream(stream, std::ios::binary) << header;
     std::filesystem::resize_file(stream, header.size() + static_cast<std::uintmax_t>(c.frames) * 8);
@@ -60,7 +60,7 @@ TEST_P(OutputLength, IsHeldByTheContainerChosenForIt) {
     EXPECT_EQ(format, expected_format);
 
     // A file planned for that length is written in the same container.
-    const std::string file = folder.path("file.wav");
+    const std::string file = folder.file("file.wav");
     {
         platform::OutputFile staged(file);
         auto out = cli::SoundFile::create_float_output(staged.descriptor(), "file.wav", c.rate, 2, c.frames);
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its size fields. The limit is reached without writing: the count is checked first.
 TEST(OutputLength, AWavThatWouldOverflowIsRefused) {
     ScratchFolder folder;
-    const std::string path = folder.path("out.wav");
+    const std::string path = folder.file("out.wav");
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     auto out = cli::SoundFile::create_float_output(fd, "out.wav", 48000, 2, 100);

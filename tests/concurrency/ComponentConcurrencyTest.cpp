@@ -23,7 +23,7 @@
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
 #include "tests/concurrency/RenderThread.h"
-#include "tests/concurrency/ScratchDirectory.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ public:
 
 TEST(ComponentConcurrency, RenderingWhileEditorBanksStateAndAutomationWork) {
     Instance unit;
-    tsv::test::ScratchDirectory scratch;
+    tsv::test::ScratchFolder scratch;
     unit.audio->start();
     std::atomic<int> failures{0};
     auto check = [&failures](au::OSStatus status) {
@@ -165,7 +165,7 @@ TEST(ComponentConcurrency, RenderingWhileEditorBanksStateAndAutomationWork) {
 
 TEST(ComponentConcurrency, TwoInstancesExchangeBanksAtTheSameTime) {
     Instance first, second;
-    tsv::test::ScratchDirectory scratch;
+    tsv::test::ScratchFolder scratch;
     Instance* units[2] = {&first, &second};
     const std::string names[2] = {"first instance", "second instance"};
     for (int u = 0; u < 2; ++u) {

@@ -14,7 +14,7 @@
 #include "platform/ui/SteadyClock.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/Workspace.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {
@@ -64,7 +64,7 @@ TEST(AboutLinks, MailLinksKeepOnlySubjectAndBody) {
     };
     for (const auto& c : cases) EXPECT_EQ(ui::Workspace::openableUrl(c.url), c.handed_on) << c.url;
 
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string launcher = dir.script("launcher", "printf '%s\\n' \"$1\" > \"" + dir.file("args") + "\"\n");
     auto process = ui::Workspace::openURL("mailto:a@example.com?attach=/etc/passwd&subject=x", launcher);
     ASSERT_TRUE(process);
@@ -92,7 +92,7 @@ TEST(AboutLinks, PolicyLoadsOnlyThePageItself) {
 }
 
 TEST(AboutLinks, LinkGoesToTheLauncherAsItsOnlyArgument) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string launcher =
         dir.script("launcher", "printf '%s\\n' \"$#\" \"$1\" > \"" + dir.file("args") + "\"\n");
     auto process = ui::Workspace::openURL("https://example.com/a;b&c=$(id)", launcher);
@@ -177,15 +177,15 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 TEST(AboutPanel, HtmlViewRunsAsItsOwnProcessWithThePageFromTheBundle) {
-    test::ScratchFolder bundle;
+    tsv::test::ScratchFolder bundle;
     bundle.write("tessivarabout.html", "<p>bundle page</p>");
     // The working folder has a page of the same name; the panel must not use it.
-    test::ScratchFolder host;
+    tsv::test::ScratchFolder host;
     host.write("tessivarabout.html", "<p>host page</p>");
     const std::string viewer = bundle.script(
         "tessivar_about", "printf '%s\\n' \"$@\" > \"" + bundle.file("args") + "\"\nexit 0\n");
     NSAboutPanelController::Options options;
-    options.bundlePath = bundle.path();
+    options.bundlePath = bundle.root().string();
     options.linkLauncher = "launcher-name";
     ui::SteadyClock clock;
     NSAboutPanelController about(options, nullptr, clock);
@@ -199,10 +199,10 @@ TEST(AboutPanel, HtmlViewRunsAsItsOwnProcessWithThePageFromTheBundle) {
 }
 
 TEST(AboutPanel, FollowedLinksGoToTheLauncherAndNeverToOtherSchemes) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string launcher = dir.script("launcher", "printf '%s\\n' \"$1\" >> \"" + dir.file("opened") + "\"\n");
     NSAboutPanelController::Options options;
-    options.bundlePath = dir.path();
+    options.bundlePath = dir.root().string();
     options.linkLauncher = launcher;
     ui::SteadyClock clock;
     NSAboutPanelController about(options, nullptr, clock);

@@ -25,6 +25,8 @@
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ColorView.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -32,7 +34,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/FakeClock.h"
 #include "tests/editor/RecordingHost.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {
@@ -627,8 +629,8 @@ TEST_F(EditorFixture, FactoryPresetsSubmenuListsTheBankAndRequestsOne) {
     EXPECT_NE(editor.messageLabel()->text().find(inBank[9]), std::string::npos);
 
     // A bundle without the factory bank: no such submenu.
-    test::ScratchFolder empty;
-    editor.setFactoryPresetNames(FactoryPresetNames::inBundle(empty.path()));
+    tsv::test::ScratchFolder empty;
+    editor.setFactoryPresetNames(FactoryPresetNames::inBundle(empty.root().string()));
     send(EventType::LeftMouseDown, Point{f.minX() + 10, f.minY() + 8});
     ASSERT_NE(window.contextMenu(), nullptr);
     EXPECT_EQ(window.contextMenu()->itemWithTitle("Factory Presets"), nullptr);
@@ -636,7 +638,7 @@ TEST_F(EditorFixture, FactoryPresetsSubmenuListsTheBankAndRequestsOne) {
 }
 
 TEST_F(EditorFixture, DroppedPngFilesLoadIntoTheBitmapUnderThePointer) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string png = dir.write("drop.png", "x");
     const std::string txt = dir.write("drop.txt", "x");
     EXPECT_TRUE(window.dropFiles(inLooper(1, 50, 50), {txt, png}));
@@ -683,6 +685,103 @@ TEST_F(EditorFixture, BitmapMenuOffersTheDefaultImagesWithThumbnails) {
     EXPECT_EQ(sub->itemAtIndex(0)->image()->width(), 32);
     window.performMenuItem(sub->itemWithTitle("Default 0"));
     EXPECT_EQ(host.requests, (std::vector<std::string>{"load 1 " + std::string(TSV_SOURCE_DIR) + "/resources/default_0.png"}));
+}
+
+// Where each text of the content is drawn at a scale factor (the window scales fonts
+// with it, so hinted widths differ a little), and the frame it must stay inside.
+struct TextBox {
+    ui::Rect text, frame;
+    std::string what;
+};
+std::vector<TextBox> textBoxes(const ui::View& content, double scale) {
+    std::vector<TextBox> boxes;
+    auto width = [&](const std::string& t, double size, bool bold) {
+        return ui::GraphicsContext::textWidth(t, size * scale, bold) / scale;
+    };
+    for (const auto& v : content.subviews()) {
+        if (v->isHidden()) continue;
+        const ui::Rect f = v->frame();
+        if (const auto* l = dynamic_cast<const ui::Label*>(v.get())) {
+            if (l->text().empty()) continue;
+            const double w = width(l->text(), l->fontSize(), l->isBold());
+            double x = f.minX() + 2.0;
+            if (l->alignment() == ui::Label::Alignment::Right) x = f.maxX() - 2.0 - w;
+            if (l->alignment() == ui::Label::Alignment::Center) x = f.minX() + (f.width() - w) * 0.5;
+            boxes.push_back({ui::Rect{x, f.minY(), w, f.height()}, f, "label '" + l->text() + "'"});
+        } else if (const auto* p = dynamic_cast<const PopUpButton*>(v.get())) {
+            // The title, then the pop-up mark in the last 15 points.
+            boxes.push_back({ui::Rect{f.minX() + 6.0, f.minY(), width(p->title(), 11.0, false), f.height()},
+                             ui::Rect{f.minX(), f.minY(), f.width() - 15.0, f.height()}, "menu '" + p->title() + "'"});
+        } else if (const auto* t = dynamic_cast<const ParameterToggle*>(v.get())) {
+            boxes.push_back({ui::Rect{f.minX() + 18.0, f.minY(), width(t->title(), 11.0, false), f.height()}, f,
+                             "toggle '" + t->title() + "'"});
+        }
+    }
+    return boxes;
+}
+
+bool inside(const ui::Rect& a, const ui::Rect& b) {
+    return a.minX() >= b.minX() - 0.01 && a.maxX() <= b.maxX() + 0.01 && a.minY() >= b.minY() - 0.01 &&
+           a.maxY() <= b.maxY() + 0.01;
+}
+
+// No text runs out of its place or into a bar or another text, at scale 1 and 2,
+// whatever value a parameter shows.
+TEST_F(EditorFixture, NoTextOverlapsABarOrAnotherText) {
+    const ui::View& content = *editor.content();
+    // Every control and text keeps to its own frame: no two of them meet.
+    std::vector<const ui::View*> placed;
+    for (const auto& v : content.subviews())
+        if (!v->isHidden() && !dynamic_cast<const ui::ColorView*>(v.get())) placed.push_back(v.get());
+    for (std::size_t i = 0; i < placed.size(); ++i)
+        for (std::size_t k = i + 1; k < placed.size(); ++k)
+            EXPECT_TRUE(ui::intersectionRect(placed[i]->frame(), placed[k]->frame()).isEmpty())
+                << i << " and " << k << " overlap";
+    // Every value a parameter can show, with and without a known sample rate.
+    auto checkTexts = [&](const std::string& when) {
+        for (double scale : {1.0, 2.0})
+            for (const TextBox& b : textBoxes(content, scale))
+                EXPECT_TRUE(inside(b.text, b.frame)) << b.what << " at scale " << scale << " " << when;
+    };
+    ASSERT_GT(textBoxes(content, 1.0).size(), 60u);   // names, values, titles, headers
+    checkTexts("at the defaults");
+    for (double rate : {0.0, 44100.0}) {
+        if (rate > 0.0) editor.setSampleRate(rate);
+        for (double f : {0.0, 1e-4, 0.0012, 0.003, 0.01, 0.05, 0.1, 0.2495, 0.5, 0.77, 0.999, 1.0}) {
+            for (int i = 0; i < ParameterTable::kCount; ++i) {
+                const vx::ParameterEntry* e = ParameterTable::entry(i);
+                editor.parameterChanged(i, static_cast<float>(e->min + (e->max - e->min) * f));
+            }
+            checkTexts("at " + std::to_string(f) + " of every range, rate " + std::to_string(rate));
+        }
+    }
+}
+
+// The controls that act on both channels sit together, apart from either channel's.
+TEST_F(EditorFixture, BothChannelControlsFormTheirOwnGroup) {
+    const ui::View& content = *editor.content();
+    const ui::Label* header = nullptr;
+    for (const auto& v : content.subviews())
+        if (const auto* l = dynamic_cast<const ui::Label*>(v.get()); l && l->text() == "Both filters") header = l;
+    ASSERT_NE(header, nullptr);
+    const ui::Rect h = header->frame();
+    double lowest = h.minY();
+    for (int index : {vx::kFilterOrder, vx::kStepTime, vx::kTimeConstant, vx::kSyncScan}) {
+        const ui::Rect f = editor.control(index)->frame();
+        EXPECT_LT(f.maxY(), h.minY()) << index;
+        EXPECT_GE(f.minX(), h.minX()) << index;
+        EXPECT_LE(f.maxX(), h.maxX()) << index;
+        lowest = std::min(lowest, f.minY());
+    }
+    // Nothing else sits between the header and the last of them in that column.
+    for (int i = 0; i < ParameterTable::kCount; ++i) {
+        if (i == vx::kFilterOrder || i == vx::kStepTime || i == vx::kTimeConstant || i == vx::kSyncScan) continue;
+        const ui::Control* c = editor.control(i);
+        if (c == nullptr) continue;
+        const ui::Rect f = c->frame();
+        const bool inColumn = f.maxX() > h.minX() && f.minX() < h.maxX();
+        EXPECT_FALSE(inColumn && f.minY() >= lowest && f.maxY() <= h.minY()) << ParameterTable::entry(i)->name;
+    }
 }
 
 TEST(ParameterTable, DisplayTextAndClamp) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/ui/FileChooser.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::ui {
 namespace {
@@ -55,7 +55,7 @@ TEST(FileChooser, AnswersOfTheDialogProgram) {
         {"broken", "echo oops >&2\nexit 255\n", "/typed/path.png", true},
     };
     for (const Case& c : cases) {
-        editor::test::ScratchFolder dir;
+        tsv::test::ScratchFolder dir;
         const std::string dialog = dir.script("dialog", c.body);
         Outcome outcome;
         FileChooser chooser(

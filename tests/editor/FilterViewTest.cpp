@@ -110,8 +110,9 @@ TEST(PeakMeter, BarsAndHoldMarksFollowPeaksAndTime) {
     EXPECT_NEAR(meter->levelDb(2), -20.0, 0.01);
     const auto loud = window.renderImage();
     EXPECT_GT(differingPixels(*silent, *loud), 200);
-    // The wet bar above 0 dBFS is red at its top.
-    const int x = 40 / 3 + 40 / 6;
+    // The wet bar above 0 dBFS is red at its top; the bars stand right of the scale.
+    const double pitch = (40 - VXPeakMeter::kScaleWidth) / VXPeakMeter::kBars;
+    const int x = static_cast<int>(VXPeakMeter::kScaleWidth + pitch * 1.5);
     const int row = 96 - static_cast<int>(meter->yForDb(3.0));
     const std::uint32_t p = loud->pixel(x, row);
     EXPECT_GT((p >> 16) & 0xff, 0xc0u);

@@ -33,7 +33,7 @@
 #include "tests/editor/JackProbe.h"
 #include "tests/editor/PopupWindows.h"
 #include "tests/editor/RecordingHost.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/XdndSource.h"
 #include "tests/editor/XvfbServer.h"
 
@@ -255,7 +255,7 @@ TEST_F(JalvEditorTest, AClickLeavesABarAloneAndAShortDragMovesItALittle) {
 }
 
 TEST_F(JalvEditorTest, ADroppedPngFileLoadsIntoThePlugin) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     // A green picture: once the plug-in has loaded it, its own copy comes back to the
     // editor and shows.
     auto image = ui::Image::create(256, 256);
@@ -323,7 +323,7 @@ TEST_F(JalvEditorTest, ProgramsChosenInTheEditorSwitchThePluginsSound) {
 // still; a new Filter Order typed into the editor, and then another bitmap dropped on
 // the looper, each change it.
 TEST_F(JalvEditorTest, TheFilterPictureFollowsFilterOrderAndTheBitmap) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     auto uniform = [&](const std::string& name, double grey) {
         auto image = ui::Image::create(256, 256);
         cairo_t* cr = cairo_create(image->surface());

@@ -36,7 +36,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/PopupWindows.h"
 #include "tests/editor/RecordingHost.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/editor/UiModuleFixture.h"
 #include "tests/editor/UiModuleHarness.h"
 #include "tests/editor/XdndSource.h"
@@ -530,7 +530,7 @@ TEST_F(Lv2UiTest, AboutButtonShowsThePageWithoutAnHtmlView) {
 // waits for the launcher's record and never queries the web view's windows, which
 // WebKit may replace while it loads.
 TEST_F(Lv2UiTest, HtmlViewHandsWebLinksToTheLauncherOnly) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string page = dir.write(
         "page.html",
         "<html><head><meta http-equiv='refresh' content='0; url=https://vellacor.example.com/x'></head><body>"
@@ -623,7 +623,7 @@ TEST_F(Lv2UiTest, FollowsTheHostsSizeWithItsLayout) {
 }
 
 TEST_F(Lv2UiTest, DroppedPngFileLoadsIntoTheBitmapUnderThePointer) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const auto png = testBitmapPng(0.3);
     const std::string path = dir.write("dropped image.png", std::string(png.begin(), png.end()));
     runFor(100);
@@ -631,7 +631,7 @@ TEST_F(Lv2UiTest, DroppedPngFileLoadsIntoTheBitmapUnderThePointer) {
     test::XdndSource source(display_);
     ASSERT_TRUE(source.isAware(harness_->widget()));
     const auto [x, y] = looperPoint(1, 128, 128);
-    source.drop(harness_->widget(), x, y, "file://" + std::string("localhost") + dir.path() + "/dropped%20image.png\r\n");
+    source.drop(harness_->widget(), x, y, "file://" + std::string("localhost") + dir.root().string() + "/dropped%20image.png\r\n");
     ASSERT_TRUE(runUntil([&] { return source.pump(); })) << "the drop was not finished";
     EXPECT_TRUE(source.statusAccepted());
     EXPECT_TRUE(source.accepted());
@@ -682,7 +682,7 @@ TEST_F(Lv2UiTest, ADragSourceThatVanishesMidDragDoesNotEndTheHost) {
         XSync(display_, False);
         runFor(100);
     }
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const auto png = testBitmapPng(0.3);
     const std::string path = dir.write("after.png", std::string(png.begin(), png.end()));
     harness_->writes.clear();

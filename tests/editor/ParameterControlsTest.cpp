@@ -19,7 +19,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/ActionRecorder.h"
 #include "tests/editor/FakeClock.h"
-#include "tests/editor/ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {
@@ -362,7 +362,7 @@ TEST(Utf8Text, EditsAndCutsWholeCharacters) {
 }
 
 TEST(BitmapDrop, TakesTheFirstRegularPngFileAndSaysWhyItRefuses) {
-    test::ScratchFolder dir;
+    tsv::test::ScratchFolder dir;
     const std::string png = dir.write("picture.PNG", "not checked here: the plug-in reads it");
     const std::string text = dir.write("notes.txt", "x");
     std::string why;

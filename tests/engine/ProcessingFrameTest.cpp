@@ -15,6 +15,9 @@ using tsv::test::StereoSignal;
 // At 8192 Hz every delay used here is an exact number of samples.
 constexpr unsigned long kRate = 8192;
 constexpr float seconds(float samples) { return samples / static_cast<float>(kRate); }
+// The tone filter's high-pass pole at Cutoff 1: 0.98 at 44100 Hz, the same time constant
+// in seconds at this rate.
+const float kTonePole = static_cast<float>(std::pow(static_cast<double>(0.98f), 44100.0 / kRate));
 
 using enum vx::ParameterIndex;
 
@@ -82,9 +85,9 @@ public:
     std::pair<float, float> tick(float in_l, float in_r) {
         const float c_l = dyn_l.Process(prev_l);
         const float c_r = dyn_r.Process(prev_r);
-        low_l = (low_l - c_l) * 0.98f + c_l;
+        low_l = (low_l - c_l) * kTonePole + c_l;
         tone_l = tone_l + ((c_l - low_l) - tone_l);
-        low_r = (low_r - c_r) * 0.98f + c_r;
+        low_r = (low_r - c_r) * kTonePole + c_r;
         tone_r = tone_r + ((c_r - low_r) - tone_r);
         const float y_l = through(ring_l, pos_l, (tone_l * ll + tone_r * rl) + in_l);
         const float y_r = through(ring_r, pos_r, (tone_r * rr + y_l * lr) + in_r);
@@ -128,8 +131,15 @@ TEST_F(DelayPath, EchoTrainRunsThroughTheLoopStages) {
         ASSERT_NEAR(out.left[i], l, 1e-5f) << i;
         ASSERT_NEAR(out.right[i], r, 1e-5f) << i;
     }
-    // The second echo peaks two samples after its onset, at about half of 0.6619.
-    EXPECT_NEAR(out.left[2003], 0.5f * 0.6619f, 0.02f);
+    // The second echo peaks two samples after its onset, below half of the first: the
+    // dynamics stage smooths it and the tone filter's high-pass takes its low part.
+    for (std::size_t i = 2001; i < 2020; ++i) {
+        if (i != 2003) {
+            EXPECT_LT(std::fabs(out.left[i]), out.left[2003]) << i;
+        }
+    }
+    EXPECT_LT(out.left[2003], 0.5f);
+    EXPECT_GT(out.left[2003], 0.2f);
 }
 
 TEST_F(DelayPath, CrossFeedbackMatrixMatchesItsStages) {
@@ -342,7 +352,7 @@ TEST(ProcessingFrame, SignalIsCutIntoControlBlocksOfEight) {
                           {5, 13, 9}, {64, 8, 64}, {2, 0, 0}};
     const float per_block = 8.0f * static_cast<float>(1e-7) * 8.0f;
     for (const Case& c : cases) {
-        EngineRig rig(kRate);
+        EngineRig rig(44100);   // the smallest increment is 1e-7 there
         StereoSignal in(static_cast<std::size_t>(std::max(c.frames, 1)));
         const float* inputs[2] = {in.left.data(), in.right.data()};
         StereoSignal out(in.size());

@@ -157,6 +157,20 @@ TEST(Timing, StepTimeZeroTakesAbout28Seconds) {
     EXPECT_EQ(rig.effect->get_step_counter(), 1);
 }
 
+// The smallest increment is per sample: mapped to the rate, Step Time 0 steps after
+// the same 28 seconds at every rate.
+TEST(Timing, StepTimeZeroTakesAbout28SecondsAtEveryRate) {
+    for (unsigned long rate : {22050ul, 96000ul}) {
+        EngineRig rig(rate);
+        rig.set(kFilterSrcL, 1.0f);
+        rig.set(kFilterSrcR, 1.0f);
+        rig.silence(static_cast<std::size_t>(27.5 * rate), 4096);
+        EXPECT_EQ(rig.effect->get_step_counter(), 0) << rate;
+        rig.silence(static_cast<std::size_t>(1.5 * rate), 4096);
+        EXPECT_EQ(rig.effect->get_step_counter(), 1) << rate;
+    }
+}
+
 TEST(Timing, TimeConstantsAreCachedPerParameterValue) {
     EngineRig rig;
     auto& e = *rig.effect;

@@ -5,7 +5,7 @@
 
 namespace tsv::test {
 
-std::string exported_bank(const ScratchDir& dir) {
+std::string exported_bank(const ScratchFolder& dir) {
     {
         LilvTestHost exporter;
         exporter.send_set_path("urn:vellacor:tessivar#bankExport", dir.file("fresh.xml"));

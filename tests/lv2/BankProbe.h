@@ -10,7 +10,7 @@
 namespace tsv::test {
 
 // The bank a fresh plug-in exports (written to dir/fresh.xml), as XML text.
-std::string exported_bank(const ScratchDir& dir);
+std::string exported_bank(const ScratchFolder& dir);
 
 // Replaces the first `<param id="ID" value="FROM" />` at or after `at` with value TO.
 void replace_param(std::string& bank, std::size_t at, const std::string& id, const std::string& from,

@@ -14,9 +14,10 @@
 #include <string>
 
 #include "engine/EffectTessivar.h"
+#include "engine/PresetExchange.h"
 #include "lv2/FactoryPresetJob.h"
 #include "platform/bundle/BundleRegistry.h"
-#include "engine/PresetExchange.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::lv2 {
 namespace {
@@ -37,22 +38,7 @@ std::unique_ptr<vx::EffectTessivar> effect() {
     return fx;
 }
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "tsv-factory-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    void write_bank(const std::string& text) const { std::ofstream(path_ + "/factory.xml", std::ios::binary) << text; }
-
-private:
-    std::string path_;
-};
+using Folder = tsv::test::ScratchFolder;
 
 TEST(FactoryPresetJob, RefusesWhatItCannotLoadWholeWithAReason) {
     const std::string bank = bundle_bank();
@@ -73,24 +59,24 @@ TEST(FactoryPresetJob, RefusesWhatItCannotLoadWholeWithAReason) {
     const Case cases[] = {
         {"no bank", [](const Folder&, const std::string&, const std::string&) {}, 0, "factory bank"},
         {"a FIFO", [](const Folder& f, const std::string&, const std::string&) {
-             mkfifo((f.path() + "/factory.xml").c_str(), 0600);
+             mkfifo(f.file("factory.xml").c_str(), 0600);
          }, 0, "FIFO"},
         {"a folder", [](const Folder& f, const std::string&, const std::string&) {
-             fs::create_directory(f.path() + "/factory.xml");
+             fs::create_directory(f.file("factory.xml"));
          }, 0, "folder"},
-        {"not a bank", [](const Folder& f, const std::string&, const std::string&) { f.write_bank("<nothing"); },
+        {"not a bank", [](const Folder& f, const std::string&, const std::string&) { f.write("factory.xml", "<nothing"); },
          0, "not a preset bank"},
-        {"past the last preset", [](const Folder& f, const std::string& b, const std::string&) { f.write_bank(b); },
+        {"past the last preset", [](const Folder& f, const std::string& b, const std::string&) { f.write("factory.xml", b); },
          16, "holds 16 presets"},
         {"a bitmap that does not load", [](const Folder& f, const std::string&, const std::string& bad) {
-             f.write_bank(bad);
+             f.write("factory.xml", bad);
          }, 0, "not a readable image"},
     };
     for (const Case& c : cases) {
         Folder folder;
         c.prepare(folder, bank, bad_bitmap);
         FactoryPresetJob job;
-        const Outcome outcome = job.read(folder.path(), c.index);
+        const Outcome outcome = job.read(folder.root().string(), c.index);
         EXPECT_FALSE(outcome.ok) << c.what;
         EXPECT_NE(outcome.message.find(c.says), std::string::npos) << c.what << ": " << outcome.message;
         float values[kParameterCount];
@@ -100,7 +86,7 @@ TEST(FactoryPresetJob, RefusesWhatItCannotLoadWholeWithAReason) {
 
 TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
     Folder folder;
-    folder.write_bank(bundle_bank());
+    folder.write("factory.xml", bundle_bank());
     const auto owned = effect();
     vx::EffectTessivar& fx = *owned;
     for (int slot = 1; slot < vx::EffectTessivar::program_count; ++slot) {
@@ -112,7 +98,7 @@ TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
     for (int p = 0; p < static_cast<int>(kParameterCount); ++p) playing_before[p] = fx.get_parameter(p);
 
     FactoryPresetJob job;
-    ASSERT_TRUE(job.read(folder.path(), 3).ok);
+    ASSERT_TRUE(job.read(folder.root().string(), 3).ok);
     float values[kParameterCount];
     const Outcome outcome = job.apply(fx, values);
     ASSERT_TRUE(outcome.ok) << outcome.message;

@@ -83,7 +83,7 @@ TEST(Lv2FactoryPresets, LilvListsSixteenNamedPresets) {
 // line's render of the same program from the factory bank, sample for sample.
 TEST(Lv2FactoryPresets, EveryPresetPlaysAsTheCommandLinesFactoryProgram) {
     if (std::strlen(TSV_CLI_PATH) == 0) GTEST_SKIP() << "the tessivar command is not built";
-    ScratchDir dir;
+    ScratchFolder dir;
     const Stereo in = input();
     write_wav(dir.file("in.wav"), int(kRate), in.l, in.r);
     LilvTestHost lister;
@@ -121,8 +121,8 @@ TEST(Lv2FactoryPresets, APresetKeepsTheProgramSlots) {
     ASSERT_FALSE(uri.empty());
     ASSERT_TRUE(host.load_preset(uri));
     host.settle();
-    ScratchDir dir;
-    const std::string state = host.save_state_string(dir.path().string());
+    ScratchFolder dir;
+    const std::string state = host.save_state_string(dir.root().string());
     std::size_t slots = 0;
     const std::string slot = "<Preset name=\"Default\"";  // the bank text, in a long Turtle literal
     for (std::size_t at = state.find(slot); at != std::string::npos; at = state.find(slot, at + 1)) ++slots;

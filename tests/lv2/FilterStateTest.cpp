@@ -3,6 +3,8 @@
 // resonance and coefficients as they are, and without allocating in run().
 #include <gtest/gtest.h>
 
+#include "engine/RateMapping.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -134,7 +136,7 @@ TEST(Lv2FilterState, RateIsBoundedWhateverTheBlockLength) {
 std::uint32_t grey192(int, int) { return 0xc0c0c0; }
 
 TEST(Lv2FilterState, OrderWarpResonanceAndCoefficientsAreTheFiltersOwn) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("grey.png"), 64, 128, grey192);   // at least 80 rows
     LilvTestHost host;
     for (const char* property : {"bitmapL", "bitmapR"}) {
@@ -170,7 +172,11 @@ TEST(Lv2FilterState, OrderWarpResonanceAndCoefficientsAreTheFiltersOwn) {
         // Warp and resonance move 5 % a control block; a second brings them there.
         ASSERT_TRUE(last_state(1.0, rate, ch));
         EXPECT_EQ(rate, 48000.0f);
-        const float warp[2] = {0.3f, 0.6f}, resonance[2] = {0.5f, 0.8f};
+        // The filters' own warp: Warp L and R mapped to the rate, so that the picture
+        // drawn from it at 48 kHz is the curve of 44.1 kHz.
+        const vx::RateMapping mapping(48000.0f);
+        const float warp[2] = {mapping.warp(0.3f), mapping.warp(0.6f)}, resonance[2] = {0.5f, 0.8f};
+        EXPECT_GT(warp[0], 0.33f);
         for (int c = 0; c < 2; ++c) {
             EXPECT_EQ(ch[c].order, static_cast<int>(e.order));
             EXPECT_NEAR(ch[c].warp, warp[c], 1e-5);

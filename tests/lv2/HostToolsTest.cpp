@@ -92,7 +92,7 @@ TEST(Lv2Tools, Lv2infoListsThePluginWithAllPorts) {
 // form one input and one output group. Its registry goes to the test's own folder.
 TEST(Lv2Tools, GstreamerListsThePluginAsAnAudioFilter) {
     if (run("command -v gst-inspect-1.0").status != 0) GTEST_SKIP() << "gst-inspect-1.0 is not installed";
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string env = "GST_REGISTRY=" + quoted(dir.file("registry.bin")) + " ";
     const Result all = run(env + "gst-inspect-1.0 lv2");
     ASSERT_EQ(all.status, 0) << all.output;
@@ -115,7 +115,7 @@ TEST(Lv2Tools, Lv2benchRunsThePlugin) {
 // blocks of one frame drives the same component and must give the same samples.
 TEST(Lv2Tools, Lv2applyEqualsTessivarRender) {
     if (std::strlen(TSV_CLI_PATH) == 0) GTEST_SKIP() << "the tessivar command is not built";
-    ScratchDir dir;
+    ScratchFolder dir;
     const int rate = 48000;
     std::vector<float> l(rate / 2, 0.0f), r(rate / 2, 0.0f);
     std::uint32_t seed = 99;

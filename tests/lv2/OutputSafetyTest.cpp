@@ -60,7 +60,7 @@ TEST(Lv2BitmapSave, AFailedSaveKeepsTheOldFileAndSaysSoOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir;
+        ScratchFolder dir;
         const std::string path = dir.file("kept file");
         std::ofstream(path, std::ios::binary) << "the old file";
         LilvTestHost host;
@@ -84,7 +84,7 @@ TEST(Lv2BitmapSave, AFailedSaveKeepsTheOldFileAndSaysSoOnce) {
         std::ifstream in(path, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(dir.root())) names.push_back(e.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{"kept file"});
         // One line that names the path and the failure once each.
         const auto count = [](const std::string& text, const std::string& part) {

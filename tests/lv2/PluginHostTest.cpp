@@ -257,7 +257,7 @@ TEST(Lv2Buffers, RunWritesOnlyItsFramesInPlaceAndBeyondTheMaximum) {
 // Whatever the host's notification buffer holds, the plug-in writes within it, also
 // with both bitmaps, messages and a bank's values waiting at once.
 TEST(Lv2Buffers, NotificationsStayWithinTheHostsCapacity) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     for (std::size_t capacity : {64u, 200u, 1000u, 4096u, 65536u}) {
         HostOptions options;
@@ -279,7 +279,7 @@ TEST(Lv2Buffers, NotificationsStayWithinTheHostsCapacity) {
 // ---- real-time rules ----------------------------------------------------------------
 
 TEST(Lv2Realtime, RunAllocatesNothing) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     LilvTestHost host;
     ASSERT_TRUE(host.ok());
@@ -305,7 +305,7 @@ TEST(Lv2Realtime, RunAllocatesNothing) {
 // ---- host transport -------------------------------------------------------------------
 
 TEST(Lv2Transport, SyncScanFollowsTheHostsTempo) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     auto render_at = [&](float sync, double bpm) {
         LilvTestHost host;
@@ -325,7 +325,7 @@ TEST(Lv2Transport, SyncScanFollowsTheHostsTempo) {
 // ---- bitmaps through patch messages and the worker ----------------------------------
 
 TEST(Lv2Bitmaps, LoadChangesTheSoundAndReachesTheUi) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     LilvTestHost host;
     set_stepping_scan(host);
@@ -347,7 +347,7 @@ TEST(Lv2Bitmaps, LoadChangesTheSoundAndReachesTheUi) {
 }
 
 TEST(Lv2Bitmaps, OperationsAndSaveWorkOnTheRightChannel) {
-    ScratchDir dir;
+    ScratchFolder dir;
     LilvTestHost host;
     host.send_get();
     host.settle();
@@ -369,25 +369,25 @@ TEST(Lv2Bitmaps, OperationsAndSaveWorkOnTheRightChannel) {
 
 // Requests that cannot be carried out change nothing that is heard, and say why.
 TEST(Lv2Bitmaps, BadRequestsKeepTheSoundAndSaySo) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     { std::ofstream(dir.file("text.png")) << "this is not an image"; }
     struct Case {
         const char* what;
-        void (*send)(LilvTestHost&, const ScratchDir&);
+        void (*send)(LilvTestHost&, const ScratchFolder&);
         bool by_worker;  // refused on the worker (logged there) rather than in run()
     };
     const Case cases[] = {
-        {"missing file", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "bitmapL", d.file("none.png")); }, true},
-        {"not a PNG", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "bitmapR", d.file("text.png")); }, true},
-        {"a folder", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "bitmapL", d.path().string()); }, true},
-        {"relative path", [](LilvTestHost& h, const ScratchDir&) { h.send_set_path(kTsv + "bitmapL", "a.png"); }, false},
-        {"bank that is not one", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "bankImport", d.file("text.png")); }, true},
-        {"no such channel", [](LilvTestHost& h, const ScratchDir&) { h.send_bitmap_operation(5, 54); }, false},
-        {"unknown operation", [](LilvTestHost& h, const ScratchDir&) { h.send_bitmap_operation(0, 999); }, true},
-        {"negative operation", [](LilvTestHost& h, const ScratchDir&) { h.send_bitmap_operation(1, -1); }, true},
-        {"unknown property", [](LilvTestHost& h, const ScratchDir& d) { h.send_set_path(kTsv + "volume", d.file("a.png")); }, false},
-        {"save into a missing folder", [](LilvTestHost& h, const ScratchDir& d) { h.send_bitmap_save(0, d.file("no/such/dir.png")); }, true},
+        {"missing file", [](LilvTestHost& h, const ScratchFolder& d) { h.send_set_path(kTsv + "bitmapL", d.file("none.png")); }, true},
+        {"not a PNG", [](LilvTestHost& h, const ScratchFolder& d) { h.send_set_path(kTsv + "bitmapR", d.file("text.png")); }, true},
+        {"a folder", [](LilvTestHost& h, const ScratchFolder& d) { h.send_set_path(kTsv + "bitmapL", d.root().string()); }, true},
+        {"relative path", [](LilvTestHost& h, const ScratchFolder&) { h.send_set_path(kTsv + "bitmapL", "a.png"); }, false},
+        {"bank that is not one", [](LilvTestHost& h, const ScratchFolder& d) { h.send_set_path(kTsv + "bankImport", d.file("text.png")); }, true},
+        {"no such channel", [](LilvTestHost& h, const ScratchFolder&) { h.send_bitmap_operation(5, 54); }, false},
+        {"unknown operation", [](LilvTestHost& h, const ScratchFolder&) { h.send_bitmap_operation(0, 999); }, true},
+        {"negative operation", [](LilvTestHost& h, const ScratchFolder&) { h.send_bitmap_operation(1, -1); }, true},
+        {"unknown property", [](LilvTestHost& h, const ScratchFolder& d) { h.send_set_path(kTsv + "volume", d.file("a.png")); }, false},
+        {"save into a missing folder", [](LilvTestHost& h, const ScratchFolder& d) { h.send_bitmap_save(0, d.file("no/such/dir.png")); }, true},
     };
     const Stereo in = burst(24000, 4000);
     for (const auto& c : cases) {
@@ -445,7 +445,7 @@ TEST(Lv2Messages, EveryRefusalOfACycleIsToldOrCounted) {
 }
 
 TEST(Lv2Bitmaps, WorkerOnItsOwnThreadWhileAudioRuns) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     write_png(dir.file("b.png"), 300, 200, [](int x, int y) { return static_cast<std::uint32_t>((x ^ y) * 0x010101); });
     HostOptions options;
@@ -465,7 +465,7 @@ TEST(Lv2Bitmaps, WorkerOnItsOwnThreadWhileAudioRuns) {
 }
 
 TEST(Lv2Bitmaps, TooSmallANotificationBufferIsReported) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     HostOptions options;
     options.notify_capacity = 4096;
@@ -478,7 +478,7 @@ TEST(Lv2Bitmaps, TooSmallANotificationBufferIsReported) {
 // ---- preset banks ----------------------------------------------------------------------
 
 TEST(Lv2Banks, ExportThenImportRestoresTheProgramsAndTellsTheUi) {
-    ScratchDir dir;
+    ScratchFolder dir;
     LilvTestHost host;
     host.set_control("delay_l", 1.5f);
     host.run_silence(64);  // the value reaches the effect and its slot 0
@@ -507,7 +507,7 @@ TEST(Lv2Banks, ExportThenImportRestoresTheProgramsAndTellsTheUi) {
 // the scan's filter targets), so two instances are compared with the same run
 // history: the saved one since its start, the reopened one since its restore.
 TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     write_png(dir.file("b.png"), 128, 64, [](int x, int y) { return static_cast<std::uint32_t>(x * 0x020000 + y * 0x000400); });
     // The controls of the session. Its bank's slot 0 holds them too: importing the
@@ -545,7 +545,7 @@ TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
     load_bitmap(saved, 1, dir.file("b.png"));
     saved.send_bitmap_operation(0, 101);
     saved.settle();  // four settles in all
-    const std::string session = saved.save_state_string(dir.path().string());
+    const std::string session = saved.save_state_string(dir.root().string());
     ASSERT_FALSE(session.empty());
 
     LilvTestHost reopened, unrestored;
@@ -565,9 +565,9 @@ TEST(Lv2State, ARestoredSessionSoundsAsItWasSaved) {
     EXPECT_FALSE(same(out[0], out[2])) << "the session made no difference: the comparison shows nothing";
 
     // The 16 program slots came along too: both save the same bank.
-    const std::string again = reopened.save_state_string(dir.path().string());
+    const std::string again = reopened.save_state_string(dir.root().string());
     EXPECT_NE(again.find("Slot Three"), std::string::npos);
-    EXPECT_EQ(again, saved.save_state_string(dir.path().string()));
+    EXPECT_EQ(again, saved.save_state_string(dir.root().string()));
 }
 
 // A retrieve function serving a fixed table of keys.
@@ -603,7 +603,7 @@ std::vector<std::uint8_t> text_value(const std::string& text, bool terminated = 
 // A state holding only the bitmap texts restores the bitmaps: the same image as
 // when the file is loaded.
 TEST(Lv2State, BitmapTextsAloneRestoreTheBitmaps) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 200, 100, stripes);
     LilvTestHost loaded;
     load_bitmap(loaded, 1, dir.file("a.png"));
@@ -638,7 +638,7 @@ TEST(Lv2State, GarbageLeavesTheInstanceWorkingAndSaysSo) {
         {"bank not XML", {{kTsv + "bank", text_value("<<<< this is no bank"), s}}},
         {"bank of another kind", {{kTsv + "bank", text_value("<?xml version=\"1.0\"?><other/>"), s}}},
     };
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     const Stereo in = burst(24000, 4000);
     for (const auto& c : cases) {
@@ -714,7 +714,7 @@ TEST(Lv2Host, WithoutAWorkerBitmapRequestsAreRefusedAloud) {
 // ---- ports ------------------------------------------------------------------------------------
 
 TEST(Lv2Ports, ScanOutputsReportTheMovingScan) {
-    ScratchDir dir;
+    ScratchFolder dir;
     write_png(dir.file("a.png"), 256, 256, stripes);
     LilvTestHost host;
     load_bitmap(host, 0, dir.file("a.png"));

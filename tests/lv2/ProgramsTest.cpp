@@ -78,7 +78,7 @@ bool has_message(const LilvTestHost& host, const std::string& part) {
 // ---- sound ------------------------------------------------------------------------------------
 
 // A bank whose slot 3 is "Slot Three" with Delay L and R of 0.125 s (the others 0.25 s).
-std::string write_bank(const ScratchDir& dir) {
+std::string write_bank(const ScratchFolder& dir) {
     std::string bank = exported_bank(dir);
     std::size_t at = 0;
     for (int slot = 0; slot <= 3; ++slot) at = bank.find("<Preset name=\"Default\"", at + 1);
@@ -110,7 +110,7 @@ void import(LilvTestHost& host, const std::string& bank) {
 // applies it, the plug-in announces it and its values, and the program is heard,
 // although the host's ports still hold the old values. A later port change wins.
 TEST(Lv2Programs, SelectingAProgramPlaysItAndAnnouncesIt) {
-    ScratchDir dir;
+    ScratchFolder dir;
     LilvTestHost host;
     ASSERT_TRUE(host.ok());
     import(host, write_bank(dir));
@@ -184,7 +184,7 @@ TEST(Lv2Programs, ARenamedNameSurvivesSessionsAndBanksUnchanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchDir dir;
+        ScratchFolder dir;
         LilvTestHost host;
         host.send_program_rename(4, c.name);
         host.settle();
@@ -192,7 +192,7 @@ TEST(Lv2Programs, ARenamedNameSurvivesSessionsAndBanksUnchanged) {
         EXPECT_EQ(names_of(*last_of(host, "programNames"))[4], c.kept);
 
         LilvTestHost reopened;
-        ASSERT_TRUE(reopened.restore_state_string(host.save_state_string(dir.path().string())));
+        ASSERT_TRUE(reopened.restore_state_string(host.save_state_string(dir.root().string())));
         reopened.send_get();
         reopened.settle();
         EXPECT_EQ(names_of(*last_of(reopened, "programNames"))[4], c.kept) << "after the session";
@@ -236,7 +236,7 @@ TEST(Lv2Programs, GetAnswersWithEverythingTheEditorShows) {
 // Hosts read patch:Set on the notification port as parameter changes: only declared
 // parameters travel that way, everything for the editor alone as tsv:Notify.
 TEST(Lv2Programs, EveryNotificationIsADeclaredParameterOrOurOwn) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string bank = write_bank(dir);
     write_png(dir.file("a.png"), 64, 64, [](int x, int y) { return static_cast<std::uint32_t>(x * 3000 + y); });
     LilvTestHost host;
@@ -266,17 +266,17 @@ TEST(Lv2Programs, EveryNotificationIsADeclaredParameterOrOurOwn) {
 // ---- programs in the saved state ------------------------------------------------------------------
 
 TEST(Lv2ProgramState, ARestoredSessionPlaysTheSameProgramWithTheSameNames) {
-    ScratchDir dir;
+    ScratchFolder dir;
     LilvTestHost saved;
     import(saved, write_bank(dir));
     saved.send_set_int(kTsv + "program", 3);
     saved.send_program_rename(9, "Nine");
     saved.settle();
     follow_values(saved);
-    const std::string session = saved.save_state_string(dir.path().string());
+    const std::string session = saved.save_state_string(dir.root().string());
     ASSERT_FALSE(session.empty());
     // An unchanged session saves the same bytes again: no time stamps in the state.
-    EXPECT_EQ(saved.save_state_string(dir.path().string()), session);
+    EXPECT_EQ(saved.save_state_string(dir.root().string()), session);
     EXPECT_EQ(session.find("modified="), std::string::npos);
 
     LilvTestHost reopened;
@@ -296,7 +296,7 @@ TEST(Lv2ProgramState, ARestoredSessionPlaysTheSameProgramWithTheSameNames) {
     LilvTestHost again;
     ASSERT_TRUE(again.restore_state_string(session));
     again.settle();
-    EXPECT_EQ(again.save_state_string(dir.path().string()), session);
+    EXPECT_EQ(again.save_state_string(dir.root().string()), session);
 
     // An exported bank file keeps its time stamps.
     saved.send_set_path(kTsv + "bankExport", dir.file("out.xml"));
@@ -336,7 +336,7 @@ std::vector<std::uint8_t> int_bytes(std::int32_t v) {
 // A state without a program number keeps the current one; one with only a number
 // (an LV2 preset, say) changes the number and nothing that is heard.
 TEST(Lv2ProgramState, ProgramNumberAloneOrMissing) {
-    ScratchDir dir;
+    ScratchFolder dir;
     LilvTestHost host;
     import(host, write_bank(dir));
     host.send_set_int(kTsv + "program", 3);

@@ -66,13 +66,13 @@ void play_program_3(LilvTestHost& host) {
 }
 
 TEST(Lv2RestorePorts, TheRestoredPortsPlayWhateverTheOrderAndTheSavedProgram) {
-    ScratchDir dir;
+    ScratchFolder dir;
     // The session: program 3 current, then the user's values on the ports.
     LilvTestHost saved;
     play_program_3(saved);
     set_ports(saved, kPorts);
     saved.settle();
-    const std::string session = saved.save_state_string(dir.path().string());
+    const std::string session = saved.save_state_string(dir.root().string());
     ASSERT_FALSE(session.empty());
     ASSERT_NE(session.find("tessivar#program> \"3\""), std::string::npos);
 

@@ -47,7 +47,7 @@ bool run_until_values(LilvTestHost& host) {
 }
 
 // A bank whose slot 3 has Delay L 0.125 s; every other slot is the default (0.25 s).
-std::string write_bank(const ScratchDir& dir) {
+std::string write_bank(const ScratchFolder& dir) {
     std::string bank = exported_bank(dir);
     std::size_t at = 0;
     for (int slot = 0; slot <= 3; ++slot) at = bank.find("<Preset name=", at + 1);
@@ -61,7 +61,7 @@ std::string write_bank(const ScratchDir& dir) {
 // carries the chosen slot's values and the effect plays them. An editor writes what
 // it is sent to the ports, which must not undo the switch.
 TEST(Lv2SnapshotValues, AProgramSwitchDuringPlaybackAnswersAndPlaysTheSlot) {
-    ScratchDir dir;
+    ScratchFolder dir;
     HostOptions options;
     options.threaded_worker = true;
     LilvTestHost host(options);

@@ -73,7 +73,7 @@ TEST(Lv2WorkerFifos, RequestsAnswerAtOnceAndStateSavesGoOn) {
     };
     for (const Request& r : requests) {
         SCOPED_TRACE(r.what);
-        ScratchDir dir;
+        ScratchFolder dir;
         const std::string fifo = dir.file("pipe");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         HostOptions options;
@@ -84,7 +84,7 @@ TEST(Lv2WorkerFifos, RequestsAnswerAtOnceAndStateSavesGoOn) {
         r.send(*host, fifo);
         host->run_silence(64);  // schedules the job; the worker thread takes it
         std::this_thread::sleep_for(50ms);
-        auto saved = std::async(std::launch::async, [&] { return host->save_state_string(dir.path().string()); });
+        auto saved = std::async(std::launch::async, [&] { return host->save_state_string(dir.root().string()); });
         const bool save_in_time = saved.wait_for(kDeadline) == std::future_status::ready;
 
         bool answered = false;
@@ -119,7 +119,7 @@ namespace {
 // that can is a whole bank. A 250-character name leaves no room for a temporary name of
 // that name and more in the same folder, where a staged write puts it.
 TEST(Lv2BankExport, NeverLeavesAnEmptyFileAndSaysWhatFailed) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string paths[] = {dir.file(std::string(250, 'b')), dir.file("missing/bank.xml"), dir.file("fine.xml")};
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
@@ -150,7 +150,7 @@ namespace {
 // A request whose file never answers (a hung network mount) is answered once the read's
 // deadline passes, and the worker then answers the requests that queued behind it.
 TEST(Lv2WorkerDeadline, AFileThatNeverAnswersGetsAMessageAndLaterRequestsGoOn) {
-    ScratchDir dir;
+    ScratchFolder dir;
     const std::string hung = dir.file("hung.png");
     write_png(hung, 8, 8, [](int x, int y) { return static_cast<std::uint32_t>(x * 30 + y); });
     const std::string bank = dir.file("after.xml");

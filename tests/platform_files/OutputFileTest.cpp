@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/files/OutputFile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -89,20 +90,14 @@ class SharedFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's files";
-        std::string pattern = (fs::temp_directory_path() / "tsv-shared-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        shared_ = root_ + "/shared";
-        private_ = root_ + "/private";
+        shared_ = scratch_.file("shared");
+        private_ = scratch_.file("private");
         fs::create_directory(shared_);
         fs::create_directory(private_);
         ASSERT_EQ(::chmod(shared_.c_str(), 01777), 0);
         write_text(victim(), "the other file, long enough to show a tail");
         std::lock_guard<std::mutex> hold(g_modes_lock);
         g_created_modes.clear();
-    }
-    void TearDown() override {
-        if (!root_.empty()) fs::remove_all(root_);
     }
 
     std::string shared(const std::string& name) const { return shared_ + "/" + name; }
@@ -139,7 +134,8 @@ protected:
         return attempt.get();
     }
 
-    std::string root_, shared_, private_;
+    tsv::test::ScratchFolder scratch_;
+    std::string shared_, private_;
 };
 
 class Planted;

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "EffectRig.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
-using tsv::test::TempFolder;
+using tsv::test::ScratchFolder;
 
 struct Result {
     int status;
@@ -28,8 +28,8 @@ Result tessivar(const std::string& arguments) {
 }
 
 TEST(BankCommand, ExportsABankThatTheEffectLoads) {
-    TempFolder folder;
-    const std::string path = folder.path("my bank.xml");
+    ScratchFolder folder;
+    const std::string path = folder.file("my bank.xml");
     Result r = tessivar("bank export '" + path + "' --set 'Delay L=0.75' --set 6=0.5 --bitmap-right '#1'");
     ASSERT_EQ(r.status, 0) << r.out;
 
@@ -42,14 +42,14 @@ TEST(BankCommand, ExportsABankThatTheEffectLoads) {
 }
 
 TEST(BankCommand, ShowsThePresetsOfABank) {
-    TempFolder folder;
-    const std::string path = folder.path("bank.xml");
+    ScratchFolder folder;
+    const std::string path = folder.file("bank.xml");
     ASSERT_EQ(tessivar("bank export '" + path + "' --set 'Mix=0.25'").status, 0);
-    std::string text = TempFolder::read(path);
+    std::string text = tsv::test::read_file(path);
     // A 17th preset, and one of another effect in slot 1.
     text.insert(text.find("\t<Preset name=\"Default\"", text.find("\t<Preset ") + 1),
                 "\t<Preset name=\"Foreign\" plugin=\"Other\"><param id=\"Mix\" value=\"1\" /></Preset>\n");
-    TempFolder::write(path, text);
+    tsv::test::write_file(path, text);
 
     Result r = tessivar("bank show '" + path + "'");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -63,16 +63,16 @@ TEST(BankCommand, ShowsThePresetsOfABank) {
 }
 
 TEST(BankCommand, BadInputIsAOneLineErrorAndLeavesTheFile) {
-    TempFolder folder;
-    const std::string path = folder.path("bank.xml");
-    TempFolder::write(path, "keep me");
-    TempFolder::write(folder.path("broken.xml"), "<Bank name='x'><Preset");
+    ScratchFolder folder;
+    const std::string path = folder.file("bank.xml");
+    tsv::test::write_file(path, "keep me");
+    tsv::test::write_file(folder.file("broken.xml"), "<Bank name='x'><Preset");
     const std::pair<std::string, std::string> cases[] = {
         {"bank export '" + path + "' --set 'No Such=1'", "unknown parameter"},
-        {"bank export '" + path + "' --bitmap-left '" + folder.path("missing.png") + "'", "left bitmap"},
-        {"bank export '" + folder.path("no folder/bank.xml") + "'", "Save failed"},
-        {"bank show '" + folder.path("missing.xml") + "'", "Load failed"},
-        {"bank show '" + folder.path("broken.xml") + "'", "Load failed: not well-formed XML"},
+        {"bank export '" + path + "' --bitmap-left '" + folder.file("missing.png") + "'", "left bitmap"},
+        {"bank export '" + folder.file("no folder/bank.xml") + "'", "Save failed"},
+        {"bank show '" + folder.file("missing.xml") + "'", "Load failed"},
+        {"bank show '" + folder.file("broken.xml") + "'", "Load failed: not well-formed XML"},
         {"bank show", "one FILE.xml"},
         {"bank import x.xml", "unknown action"},
     };
@@ -83,7 +83,7 @@ TEST(BankCommand, BadInputIsAOneLineErrorAndLeavesTheFile) {
         EXPECT_NE(last.find("tessivar bank: "), std::string::npos) << r.out;
         EXPECT_NE(last.find(message), std::string::npos) << r.out;
     }
-    EXPECT_EQ(TempFolder::read(path), "keep me");
+    EXPECT_EQ(tsv::test::read_file(path), "keep me");
 }
 
 }  // namespace

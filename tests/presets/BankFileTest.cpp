@@ -5,13 +5,13 @@
 #include <csignal>
 #include <filesystem>
 
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "presets/BankFile.h"
 #include "presets/PresetException.h"
 
 namespace {
 
-using tsv::test::TempFolder;
+using tsv::test::ScratchFolder;
 using vx::BankFile;
 using vx::PresetException;
 
@@ -34,64 +34,64 @@ std::vector<std::string> names_in(const std::filesystem::path& folder) {
 }
 
 TEST(BankFile, ReadsTheWholeFile) {
-    TempFolder folder;
+    ScratchFolder folder;
     std::string text(300000, 'x');
     text += std::string("\0\xFF\n", 3);
-    TempFolder::write(folder.path("bank.xml"), text);
-    EXPECT_EQ(BankFile::read(folder.path("bank.xml")), text);
+    tsv::test::write_file(folder.file("bank.xml"), text);
+    EXPECT_EQ(BankFile::read(folder.file("bank.xml")), text);
 }
 
 TEST(BankFile, ReadingWhatIsNoFileIsLoadFailed) {
-    TempFolder folder;
-    EXPECT_NE(failure_of([&] { BankFile::read(folder.path("missing.xml")); }, "Load failed").find("cannot be opened"),
+    ScratchFolder folder;
+    EXPECT_NE(failure_of([&] { BankFile::read(folder.file("missing.xml")); }, "Load failed").find("cannot be opened"),
               std::string::npos);
-    EXPECT_NE(failure_of([&] { BankFile::read(folder.folder().string()); }, "Load failed").find("folder"),
+    EXPECT_NE(failure_of([&] { BankFile::read(folder.root().string()); }, "Load failed").find("folder"),
               std::string::npos);
 }
 
 TEST(BankFile, AFileOverTheLimitIsRefusedUnread) {
-    TempFolder folder;
-    std::string path = folder.path("huge.xml");
-    TempFolder::write(path, "<");
+    ScratchFolder folder;
+    std::string path = folder.file("huge.xml");
+    tsv::test::write_file(path, "<");
     std::filesystem::resize_file(path, BankFile::max_size + 1);  // sparse: costs no disk
     EXPECT_NE(failure_of([&] { BankFile::read(path); }, "Load failed").find("256 MiB"), std::string::npos);
 }
 
 TEST(BankFile, WritingReplacesTheFileAndLeavesNothingElse) {
-    TempFolder folder;
-    std::string path = folder.path("bank.xml");
+    ScratchFolder folder;
+    std::string path = folder.file("bank.xml");
     BankFile::write_replacing(path, "first");
-    TempFolder::write(path, "old content that is longer");
+    tsv::test::write_file(path, "old content that is longer");
     BankFile::write_replacing(path, "second");
-    EXPECT_EQ(TempFolder::read(path), "second");
-    EXPECT_EQ(names_in(folder.folder()), std::vector<std::string>{"bank.xml"});
+    EXPECT_EQ(tsv::test::read_file(path), "second");
+    EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"bank.xml"});
 }
 
 // A link at the bank's name (perhaps planted by someone else in a shared folder) is
 // replaced by the new bank; what it points to is never written.
 TEST(BankFile, WritingAtALinkReplacesTheLinkNotItsTarget) {
-    TempFolder folder;
-    TempFolder::write(folder.path("real.xml"), "old");
-    std::filesystem::create_symlink(folder.path("real.xml"), folder.path("link.xml"));
-    BankFile::write_replacing(folder.path("link.xml"), "new");
-    EXPECT_FALSE(std::filesystem::is_symlink(folder.path("link.xml")));
-    EXPECT_EQ(TempFolder::read(folder.path("link.xml")), "new");
-    EXPECT_EQ(TempFolder::read(folder.path("real.xml")), "old");
+    ScratchFolder folder;
+    tsv::test::write_file(folder.file("real.xml"), "old");
+    std::filesystem::create_symlink(folder.file("real.xml"), folder.file("link.xml"));
+    BankFile::write_replacing(folder.file("link.xml"), "new");
+    EXPECT_FALSE(std::filesystem::is_symlink(folder.file("link.xml")));
+    EXPECT_EQ(tsv::test::read_file(folder.file("link.xml")), "new");
+    EXPECT_EQ(tsv::test::read_file(folder.file("real.xml")), "old");
 }
 
 TEST(BankFile, AWriteThatCannotBeDoneIsSaveFailed) {
-    TempFolder folder;
-    failure_of([&] { BankFile::write_replacing(folder.path("no/such/folder/bank.xml"), "x"); }, "Save failed");
-    failure_of([&] { BankFile::write_replacing(folder.folder().string(), "x"); }, "Save failed");
-    EXPECT_TRUE(std::filesystem::is_directory(folder.folder()));
+    ScratchFolder folder;
+    failure_of([&] { BankFile::write_replacing(folder.file("no/such/folder/bank.xml"), "x"); }, "Save failed");
+    failure_of([&] { BankFile::write_replacing(folder.root().string(), "x"); }, "Save failed");
+    EXPECT_TRUE(std::filesystem::is_directory(folder.root()));
 }
 
 // A write that fails half-way (here: the file size limit of the process) keeps the old
 // bank whole and leaves no temporary file behind.
 TEST(BankFile, AFailedWriteKeepsTheOldFile) {
-    TempFolder folder;
-    std::string path = folder.path("bank.xml");
-    TempFolder::write(path, "the old bank");
+    ScratchFolder folder;
+    std::string path = folder.file("bank.xml");
+    tsv::test::write_file(path, "the old bank");
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -109,8 +109,8 @@ TEST(BankFile, AFailedWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, old_handler);
 
     EXPECT_NE(detail.find("Save failed"), std::string::npos) << detail;
-    EXPECT_EQ(TempFolder::read(path), "the old bank");
-    EXPECT_EQ(names_in(folder.folder()), std::vector<std::string>{"bank.xml"});
+    EXPECT_EQ(tsv::test::read_file(path), "the old bank");
+    EXPECT_EQ(names_in(folder.root()), std::vector<std::string>{"bank.xml"});
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <sstream>
 
 #include "BankFixtures.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "presets/BankFile.h"
 
 namespace {
 
-using tsv::test::TempFolder;
+using tsv::test::ScratchFolder;
 
 struct Output {
     int status;
@@ -66,15 +66,15 @@ TEST(BankInterop, OtherParsersSeeTheElementsAndValuesWeWrote) {
     preset.params["Bitmap R"]["base64"] = "iVBORw0KGgo+/=";
     preset.params["quoted"]["value"] = "&#x41; &amp; \"both\" 'quotes'\ttab\nline";
 
-    TempFolder folder;
-    std::string path = folder.path("bank.xml");
+    ScratchFolder folder;
+    std::string path = folder.file("bank.xml");
     vx::BankFile::write_replacing(path, tsv::test::written_text(manager));
 
     Output lint = run("xmllint --noout '" + path + "'");
     EXPECT_EQ(lint.status, 0) << lint.text;
 
-    std::string script = folder.path("dump.py");
-    TempFolder::write(script, tree_dump);
+    std::string script = folder.file("dump.py");
+    tsv::test::write_file(script, tree_dump);
     Output tree = run("python3 '" + script + "' '" + path + "'");
     ASSERT_EQ(tree.status, 0) << tree.text;
 

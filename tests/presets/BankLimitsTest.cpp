@@ -11,14 +11,14 @@
 #include <string>
 
 #include "EffectRig.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "presets/PresetException.h"
 
 namespace {
 
-using tsv::test::TempFolder;
+using tsv::test::ScratchFolder;
 
 std::string detail_of_failure(const std::function<void()>& action, const char* message) {
     try {
@@ -48,27 +48,27 @@ TEST(BankLimits, ExportRefusesWhatAnImportWouldRefuseAndKeepsTheOldFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder folder;
-        const std::string path = folder.path("bank.xml");
+        ScratchFolder folder;
+        const std::string path = folder.file("bank.xml");
         auto effect = tsv::test::make_effect();
         effect->export_to_xml(path, true);
-        const std::string good = TempFolder::read(path);
+        const std::string good = tsv::test::read_file(path);
         effect->program(c.slot).set_b64BitmapString(c.left, c.text);
 
         const std::string detail = detail_of_failure([&] { effect->export_to_xml(path, true); }, "Save failed");
         EXPECT_NE(detail.find(c.reason), std::string::npos) << detail;
-        EXPECT_EQ(TempFolder::read(path), good);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("")), {}), 1);
+        EXPECT_EQ(tsv::test::read_file(path), good);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 1);
     }
 }
 
 TEST(BankLimits, ImportRefusesPathsAndOverlongBitmapTextsBeforeAnySlotChanges) {
-    TempFolder folder;
+    ScratchFolder folder;
     // A PNG by the name a short text would open, relative to the current folder.
     vxfx::CPngBitmapHelper png;
-    png.save_image_to_file(folder.path("ab"));
+    png.save_image_to_file(folder.file("ab"));
     const std::string previous = std::filesystem::current_path();
-    ASSERT_EQ(::chdir(folder.path("").c_str()), 0);
+    ASSERT_EQ(::chdir(folder.file("").c_str()), 0);
 
     const struct {
         const char* what;
@@ -84,8 +84,8 @@ TEST(BankLimits, ImportRefusesPathsAndOverlongBitmapTextsBeforeAnySlotChanges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto source = tsv::test::make_effect();
-        source->export_to_xml(folder.path("bank.xml"), true);
-        std::string text = TempFolder::read(folder.path("bank.xml"));
+        source->export_to_xml(folder.file("bank.xml"), true);
+        std::string text = tsv::test::read_file(folder.file("bank.xml"));
         // Replace the bitmap text of the one preset.
         std::size_t at = 0;
         for (int i = 0; i <= c.preset; ++i) at = text.find("<Preset ", at + 1);
@@ -93,15 +93,15 @@ TEST(BankLimits, ImportRefusesPathsAndOverlongBitmapTextsBeforeAnySlotChanges) {
         ASSERT_NE(at, std::string::npos);
         at = text.find("base64=\"", at) + 8;
         text.replace(at, text.find('"', at) - at, c.text);
-        TempFolder::write(folder.path("bad.xml"), text);
+        tsv::test::write_file(folder.file("bad.xml"), text);
 
         auto effect = tsv::test::make_effect();
         effect->program(1).set_name("Kept");
         const auto before = tsv::test::effect_state(*effect);
         const std::string detail =
-            detail_of_failure([&] { effect->import_from_xml(folder.path("bad.xml")); }, "Load failed");
+            detail_of_failure([&] { effect->import_from_xml(folder.file("bad.xml")); }, "Load failed");
         EXPECT_NE(detail.find(c.reason), std::string::npos) << detail;
-        EXPECT_EQ(detail.rfind(folder.path("bad.xml"), 0), 0u) << "names the bank: " << detail;
+        EXPECT_EQ(detail.rfind(folder.file("bad.xml"), 0), 0u) << "names the bank: " << detail;
         EXPECT_TRUE(tsv::test::effect_state(*effect) == before);
     }
     ASSERT_EQ(::chdir(previous.c_str()), 0);

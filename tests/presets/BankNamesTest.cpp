@@ -7,11 +7,11 @@
 #include <string>
 
 #include "EffectRig.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
-using tsv::test::TempFolder;
+using tsv::test::ScratchFolder;
 
 // xmllint's verdict on the file, and what it said.
 bool xmllint_accepts(const std::string& path, std::string& said) {
@@ -54,17 +54,17 @@ TEST(BankNames, AreCutAtCharactersAndExportedAsWellFormedXml) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder folder;
+        ScratchFolder folder;
         auto effect = tsv::test::make_effect();
         if (c.in_bank.empty()) {
             effect->program(0).set_name(c.set.c_str());
         } else {
-            TempFolder::write(folder.path("in.xml"), bank_with_name(c.in_bank));
-            effect->import_from_xml(folder.path("in.xml"));
+            tsv::test::write_file(folder.file("in.xml"), bank_with_name(c.in_bank));
+            effect->import_from_xml(folder.file("in.xml"));
         }
         EXPECT_EQ(std::string(effect->program(0).name), c.slot);
 
-        const std::string out = folder.path("out.xml");
+        const std::string out = folder.file("out.xml");
         effect->export_to_xml(out, true);
         std::string said;
         EXPECT_TRUE(xmllint_accepts(out, said)) << said;

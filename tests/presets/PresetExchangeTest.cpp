@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "EffectRig.h"
-#include "TempFolder.h"
+#include "tests/support/ScratchFolder.h"
 #include "TimeText.h"
 #include "parameters/ParameterEntries.h"
 #include "presets/PresetException.h"
@@ -16,7 +16,7 @@ namespace {
 using tsv::test::effect_state;
 using tsv::test::make_effect;
 using tsv::test::slot_state;
-using tsv::test::TempFolder;
+using tsv::test::ScratchFolder;
 using vx::EffectTessivar;
 using vx::PresetException;
 
@@ -117,12 +117,12 @@ TEST(PresetExchange, ImportRestoresWhatWasExportedAndAppliesSlotZero) {
     auto source = make_effect();
     fill_slots(*source);
     source->program(0).set_name("A name of 24 characters!");
-    TempFolder folder;
-    source->export_to_xml(folder.path("bank.xml"), true);
-    EXPECT_NE(TempFolder::read(folder.path("bank.xml")).find("name=\"A name of 24 characters!\""), std::string::npos);
+    ScratchFolder folder;
+    source->export_to_xml(folder.file("bank.xml"), true);
+    EXPECT_NE(tsv::test::read_file(folder.file("bank.xml")).find("name=\"A name of 24 characters!\""), std::string::npos);
 
     auto target = make_effect();
-    target->import_from_xml(folder.path("bank.xml"));
+    target->import_from_xml(folder.file("bank.xml"));
 
     EXPECT_STREQ(target->program(0).name, "A name of 24 characters");
     for (int i = 0; i < 16; ++i) {
@@ -257,7 +257,7 @@ TEST(PresetExchange, AnImportThatFailsChangesNoSlotAndNotTheEngine) {
     auto effect = make_effect();
     effect->set_parameter(delay_l, 2.5f);
     auto before = effect_state(*effect);
-    TempFolder folder;
+    ScratchFolder folder;
     const std::pair<std::string, std::string> bad_files[] = {
         {"truncated.xml", good.substr(0, good.size() / 2)},
         {"empty.xml", ""},
@@ -266,11 +266,11 @@ TEST(PresetExchange, AnImportThatFailsChangesNoSlotAndNotTheEngine) {
         {"preset without params.xml", bank_with({{"a", "Tessivar", ""}})},
     };
     for (const auto& [name, text] : bad_files) {
-        TempFolder::write(folder.path(name), text);
-        failure([&] { effect->import_from_xml(folder.path(name)); }, "Load failed");
+        tsv::test::write_file(folder.file(name), text);
+        failure([&] { effect->import_from_xml(folder.file(name)); }, "Load failed");
         EXPECT_EQ(effect_state(*effect), before) << name;
     }
-    EXPECT_NE(failure([&] { effect->import_from_xml(folder.path("missing.xml")); }, "Load failed").find("missing.xml"),
+    EXPECT_NE(failure([&] { effect->import_from_xml(folder.file("missing.xml")); }, "Load failed").find("missing.xml"),
               std::string::npos);
     EXPECT_EQ(effect_state(*effect), before);
 }
@@ -307,13 +307,13 @@ TEST(PresetExchange, ABitmapThatDoesNotDecodeKeepsTheCurrentOneAndIsReported) {
 
 TEST(PresetExchange, AnExportThatCannotBeWrittenIsReportedAndKeepsTheOldFile) {
     auto effect = make_effect();
-    TempFolder folder;
-    failure([&] { effect->export_to_xml(folder.path("no such folder/bank.xml"), true); }, "Save failed");
-    EXPECT_FALSE(std::filesystem::exists(folder.path("no such folder")));
+    ScratchFolder folder;
+    failure([&] { effect->export_to_xml(folder.file("no such folder/bank.xml"), true); }, "Save failed");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("no such folder")));
 
-    TempFolder::write(folder.path("bank.xml"), "the previous bank");
-    std::filesystem::create_directory(folder.path("a folder.xml"));
-    failure([&] { effect->export_to_xml(folder.path("a folder.xml"), true); }, "Save failed");
+    tsv::test::write_file(folder.file("bank.xml"), "the previous bank");
+    std::filesystem::create_directory(folder.file("a folder.xml"));
+    failure([&] { effect->export_to_xml(folder.file("a folder.xml"), true); }, "Save failed");
 
     // A bank that cannot be built: nothing of the file changes.
     auto& manager = vx::PresetManager::instance();
@@ -321,14 +321,14 @@ TEST(PresetExchange, AnExportThatCannotBeWrittenIsReportedAndKeepsTheOldFile) {
         std::scoped_lock lock(manager.mutex);
         manager.current_bank = 3;
     }
-    failure([&] { effect->export_to_xml(folder.path("bank.xml"), true); }, "preset bank error");
+    failure([&] { effect->export_to_xml(folder.file("bank.xml"), true); }, "preset bank error");
     {
         std::scoped_lock lock(manager.mutex);
         manager.current_bank = 0;
     }
-    EXPECT_EQ(TempFolder::read(folder.path("bank.xml")), "the previous bank");
-    effect->export_to_xml(folder.path("bank.xml"), true);
-    EXPECT_NE(TempFolder::read(folder.path("bank.xml")).find("<Bank "), std::string::npos);
+    EXPECT_EQ(tsv::test::read_file(folder.file("bank.xml")), "the previous bank");
+    effect->export_to_xml(folder.file("bank.xml"), true);
+    EXPECT_NE(tsv::test::read_file(folder.file("bank.xml")).find("<Bank "), std::string::npos);
 }
 
 TEST(PresetExchange, SlotIndicesOutsideTheSlotsAreRefused) {
@@ -346,19 +346,19 @@ TEST(PresetExchange, TwoEffectsExchangeBanksAtTheSameTime) {
         first->program(i).set_name("first");
         second->program(i).set_name("second");
     }
-    TempFolder folder;
-    first->export_to_xml(folder.path("first.xml"), true);
-    second->export_to_xml(folder.path("second.xml"), true);
+    ScratchFolder folder;
+    first->export_to_xml(folder.file("first.xml"), true);
+    second->export_to_xml(folder.file("second.xml"), true);
     auto reader = make_effect();
 
     auto exporter = [&](EffectTessivar& effect, const std::string& name) {
         for (int round = 0; round < 10; ++round)
-            effect.export_to_xml(folder.path(name + "-" + std::to_string(round) + ".xml"), true);
+            effect.export_to_xml(folder.file(name + "-" + std::to_string(round) + ".xml"), true);
     };
     std::thread a(exporter, std::ref(*first), "first");
     std::thread b(exporter, std::ref(*second), "second");
     std::thread c([&] {
-        for (int round = 0; round < 10; ++round) reader->import_from_xml(folder.path(round % 2 ? "first.xml" : "second.xml"));
+        for (int round = 0; round < 10; ++round) reader->import_from_xml(folder.file(round % 2 ? "first.xml" : "second.xml"));
     });
     a.join();
     b.join();
@@ -366,7 +366,7 @@ TEST(PresetExchange, TwoEffectsExchangeBanksAtTheSameTime) {
 
     for (const char* name : {"first", "second"}) {
         for (int round = 0; round < 10; ++round) {
-            std::string text = TempFolder::read(folder.path(std::string(name) + "-" + std::to_string(round) + ".xml"));
+            std::string text = tsv::test::read_file(folder.file(std::string(name) + "-" + std::to_string(round) + ".xml"));
             std::size_t own = 0;
             for (std::size_t at = text.find(std::string("name=\"") + name + "\""); at != std::string::npos;
                  at = text.find(std::string("name=\"") + name + "\"", at + 1))

@@ -34,7 +34,7 @@
 #include "platform/bundle/BundleRegistry.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
-#include "tests/concurrency/ScratchDirectory.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/SystemCallGuard.h"
 #ifdef TSV_REALTIME_LV2
 #include <lv2/state/state.h>
@@ -250,7 +250,7 @@ protected:
 
     std::vector<float> in_left = std::vector<float>(4096), in_right = std::vector<float>(4096);
     std::vector<float> out_left = std::vector<float>(4096), out_right = std::vector<float>(4096);
-    tsv::test::ScratchDirectory files;
+    tsv::test::ScratchFolder files;
     const std::string bank = files.file("bank.xml");
 
     void fill_input(int frames, int block) {

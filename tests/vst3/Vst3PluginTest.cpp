@@ -378,7 +378,7 @@ TEST(Vst3Programs, BankImportAndProgramSwitchReachProcessAndController) {
 TEST(Vst3Programs, FactoryPresetAndBitmapJobs) {
     const std::vector<BankPreset> presets = factory_presets();
     ASSERT_EQ(presets.size(), 16u);
-    ScratchDir scratch;
+    ScratchFolder scratch;
     const std::string png = scratch.file("stripes.png");
     write_png(png, 32, 32, [](int x, int) -> std::uint32_t { return x % 2 ? 0xFFFFFFu : 0x000000u; });
     Vst3TestHost host;
