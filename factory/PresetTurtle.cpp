@@ -41,7 +41,13 @@ std::string PresetTurtle::text(const std::string& bank_text) {
            "    a rdf:Property ;\n"
            "    rdfs:label \"Bitmap R image\" ;\n"
            "    rdfs:range xsd:string ;\n"
-           "    rdfs:comment \"The right channel's bitmap as base64 text of a PNG image.\" .\n";
+           "    rdfs:comment \"The right channel's bitmap as base64 text of a PNG image.\" .\n"
+           "\n"
+           "tsv:presetName\n"
+           "    a rdf:Property ;\n"
+           "    rdfs:label \"Preset name\" ;\n"
+           "    rdfs:range xsd:string ;\n"
+           "    rdfs:comment \"The name the live program slot takes when the preset is loaded.\" .\n";
     const auto& programs = FactoryPrograms::all();
     // Slot 0 first: selecting any other program overwrites the live slot 0.
     for (std::size_t i = 0; i < programs.size(); ++i) {
@@ -65,7 +71,8 @@ std::string PresetTurtle::text(const std::string& bank_text) {
         }
         out << "    state:state [\n"
             << "        tsv:Bitmap64L " << TurtleWriter::quoted(fx.get_bitmap64(0)) << " ;\n"
-            << "        tsv:Bitmap64R " << TurtleWriter::quoted(fx.get_bitmap64(1)) << "\n"
+            << "        tsv:Bitmap64R " << TurtleWriter::quoted(fx.get_bitmap64(1)) << " ;\n"
+            << "        tsv:presetName " << TurtleWriter::quoted(std::string(program.name)) << "\n"
             << "    ] .\n";
     }
     return out.str();

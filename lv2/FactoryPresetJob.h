@@ -3,8 +3,8 @@
 // that position in the bundle's factory bank (factory.xml, made at build time from the
 // same table as the bundle's LV2 presets) becomes the live sound, every value and both
 // bitmaps, as a host's loading of the LV2 preset of that name makes it. The user's
-// program slots stay as they are, their names too: only the live slot follows the
-// sound, as it does for a program selection.
+// program slots stay as they are; the worker names the current one after the preset
+// (name()), as a host's preset names it through its tsv:presetName.
 //
 // Worker only. read() does the file work before the plug-in's control lock is taken
 // (the bank is read only when it is a regular file) and checks everything that could
@@ -45,6 +45,9 @@ public:
     // values as the effect holds them (each in its range), for the component on the
     // audio thread: the live parameters are not written here.
     // Refused when read() did not succeed or the preset is another product's.
+    // Worker: the preset's name, once read.
+    const std::string& name() const { return name_; }
+
     Outcome apply(vx::EffectTessivar& effect, float (&values)[kParameterCount]);
 
 private:

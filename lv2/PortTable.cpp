@@ -125,19 +125,11 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
 std::vector<ParameterRecord> PortTable::read_parameters() {
     std::vector<ParameterRecord> records;
     for (const vx::ParameterEntry& entry : vx::kParameterEntries) {
-        ParameterRecord r;
-        r.name = entry.name;
-        r.unit = entry.unit;
-        r.min = entry.min;
-        r.max = entry.max;
-        r.value = entry.initial;
-        r.automatable = entry.automatable;
-        r.comment = entry.comment;
-        for (const vx::ScalePoint& point : entry.points) r.points.emplace_back(point.value, point.label);
-        r.enumeration = entry.enumeration;
-        r.logarithmic = entry.logarithmic;
-        r.unit_symbol = entry.unit_symbol ? entry.unit_symbol : "";
-        records.push_back(std::move(r));
+        std::vector<std::pair<float, std::string>> points;
+        for (const vx::ScalePoint& point : entry.points) points.emplace_back(point.value, point.label);
+        records.push_back({entry.name, entry.unit, entry.min, entry.max, entry.initial, entry.automatable, entry.comment,
+                           std::move(points), entry.enumeration, entry.logarithmic,
+                           entry.unit_symbol ? entry.unit_symbol : ""});
     }
     return records;
 }

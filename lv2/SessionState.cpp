@@ -123,6 +123,12 @@ LV2_State_Status SessionState::restore(LV2_State_Retrieve_Function retrieve, LV2
             }
         }
     }
+    // A host's preset names the live slot after itself, as the editor's factory presets
+    // do; a session's bank already holds the names it saved.
+    if (found != 1 && text_of(urids_.tsv_presetName, text) == 1 && !text.empty()) {
+        const Outcome outcome = component.rename_program(control_.current_program(), text);
+        if (outcome.ok) notices = notices | Notice::Names;
+    }
     for (int channel = 0; channel < 2; ++channel) {
         found = text_of(channel == 0 ? urids_.tsv_Bitmap64L : urids_.tsv_Bitmap64R, text);
         if (found == 1) {

@@ -75,6 +75,7 @@ void Urids::map_all(const LV2_URID_Map* map) {
     tsv_Bitmap64L = own(kBitmapStateKeys[0]);
     tsv_Bitmap64R = own(kBitmapStateKeys[1]);
     tsv_bank = own("bank");
+    tsv_presetName = own("presetName");
 }
 
 }  // namespace tsv::lv2

@@ -63,6 +63,7 @@ struct Urids {
     LV2_URID tsv_Bitmap64L = 0;
     LV2_URID tsv_Bitmap64R = 0;
     LV2_URID tsv_bank = 0;
+    LV2_URID tsv_presetName = 0;      // state key of a preset: the name the live slot takes
 
     // Instantiation: maps every URI with the host's map; leaves all zero when map is null.
     void map_all(const LV2_URID_Map* map);

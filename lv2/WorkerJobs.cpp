@@ -130,8 +130,8 @@ Outcome WorkerJobs::run_locked(const JobView& job, std::string& data, FactoryPre
             return outcome;
         }
         case JobKind::LoadFactoryPreset: {
-            // As a program selection, but from the factory bank; the program slots and
-            // the current program stay.
+            // As a program selection, but from the factory bank; the current program
+            // stays and takes the preset's name, the other slots stay.
             float values[kParameterCount];
             const Outcome outcome = component.apply_factory_preset(factory, values);
             if (outcome.ok) {
@@ -140,7 +140,9 @@ Outcome WorkerJobs::run_locked(const JobView& job, std::string& data, FactoryPre
                 // sets them), not as the effect holds them once a render has copied the
                 // component's parameters into it again.
                 control_.hand_over_values(values);
-                control_.publish_notices(static_cast<std::uint32_t>(Notice::Values));
+                // The slot the editor's Program box shows is named after what plays.
+                component.rename_program(control_.current_program(), factory.name());
+                control_.publish_notices(Notice::Values | Notice::Names);
             }
             return outcome;
         }

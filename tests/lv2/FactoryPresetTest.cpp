@@ -17,8 +17,8 @@
 
 #include "factory/FactoryPrograms.h"
 #include "parameters/ParameterEntries.h"
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {
@@ -112,7 +112,11 @@ TEST(Lv2FactoryPresets, EveryPresetPlaysAsTheCommandLinesFactoryProgram) {
 }
 
 // A preset carries no program slots: applying one keeps the user's sixteen.
-TEST(Lv2FactoryPresets, APresetKeepsTheProgramSlots) {
+std::vector<std::string> reported_names(LilvTestHost& host);
+
+// A host's preset names the live slot after itself (so the editor's Program box and a
+// bank exported now say what plays) and leaves the other slots as they are.
+TEST(Lv2FactoryPresets, APresetNamesTheLiveSlotAndKeepsTheOthers) {
     LilvTestHost host;
     ASSERT_TRUE(host.ok());
     std::string uri;
@@ -123,11 +127,16 @@ TEST(Lv2FactoryPresets, APresetKeepsTheProgramSlots) {
     host.settle();
     ScratchFolder dir;
     const std::string state = host.save_state_string(dir.root().string());
-    std::size_t slots = 0;
-    const std::string slot = "<Preset name=\"Default\"";  // the bank text, in a long Turtle literal
-    for (std::size_t at = state.find(slot); at != std::string::npos; at = state.find(slot, at + 1)) ++slots;
-    EXPECT_EQ(slots, 16u) << "the saved programs are not the sixteen untouched slots";
-    EXPECT_EQ(state.find("Ping Pong"), std::string::npos);
+    auto count = [&](const std::string& slot) {   // the bank text, in a long Turtle literal
+        std::size_t n = 0;
+        for (std::size_t at = state.find(slot); at != std::string::npos; at = state.find(slot, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<Preset name=\"Default\""), 15u) << "the other slots are not untouched";
+    EXPECT_EQ(count("<Preset name=\"Ping Pong\""), 1u) << "the live slot is not named after the preset";
+    const std::vector<std::string> names = reported_names(host);
+    ASSERT_EQ(names.size(), 16u);
+    EXPECT_EQ(names[0], "Ping Pong");
 }
 
 // Cycles of no frames: the worker runs and the plug-in reports, nothing is rendered.
@@ -268,7 +277,17 @@ TEST(Lv2FactoryPresets, TheEditorsFactoryPresetRequestPlaysAsThePreset) {
 
             const Stereo b = play(by_request, in);
             EXPECT_EQ(first_difference(a, b), a.l.size());
-            EXPECT_EQ(reported_names(by_request), names);
+            // The live slot (program 2) takes the preset's name; the others stay.
+            std::vector<std::string> renamed = names;
+            renamed[2] = p.label;
+            EXPECT_EQ(reported_names(by_request), renamed);
+            // An exported bank says so too.
+            ScratchFolder dir;
+            by_request.send_set_path(kTsv + "bankExport", dir.file("now.xml"));
+            idle(by_request);
+            const auto bytes = read_bytes(dir.file("now.xml"));
+            const std::string bank(bytes.begin(), bytes.end());
+            EXPECT_NE(bank.find("<Preset name=\"" + p.label + "\""), std::string::npos) << "the exported bank";
         }
     }
 }
