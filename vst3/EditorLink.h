@@ -1,7 +1,7 @@
 #pragma once
 // What the controller tells the editor view that is open on it (at most one): parameter
 // values as the host sets them, the program list's names, and the processor's messages
-// for the editor (docs/vst3-messages.md). Host's UI thread only.
+// for the editor (docs/vst3.md). Host's UI thread only.
 #include <string>
 #include <vector>
 

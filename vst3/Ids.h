@@ -1,7 +1,7 @@
 #pragma once
 // The identities of the VST3 plug-in: its two classes, the parameter that selects a
 // program, the program list, and the messages between controller and processor
-// (docs/vst3-messages.md).
+// (docs/vst3.md).
 #include <cstdint>
 
 #include "parameters/ParameterEntries.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The newest filter picture and meter readings, from the audio thread to the thread
-// that answers the editor's polls (docs/vst3-messages.md, tsv.monitor). Neither side
+// that answers the editor's polls (docs/vst3.md, tsv.monitor). Neither side
 // ever waits: the audio thread skips a frame while the reader copies the last one, and
 // the reader finds nothing while a frame is being written.
 #include <atomic>

@@ -3,7 +3,7 @@
 // selection as a program-change parameter, and the 16 program slots as the program list
 // of the root unit, with their names. It learns the processor's state through
 // setComponentState (vst3/SessionState) and asks the processor for work through
-// messages (docs/vst3-messages.md).
+// messages (docs/vst3.md).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,7 +40,7 @@ public:
     void set_link(EditorLink* link) { link_ = link; }
     // The names of the 16 program slots as the program list has them.
     std::vector<std::string> program_names();
-    // Sends a request to the processor (docs/vst3-messages.md): integer attributes, and a
+    // Sends a request to the processor (docs/vst3.md): integer attributes, and a
     // UTF-8 text as a binary attribute when text_key is given.
     Steinberg::tresult request(const char* id, std::initializer_list<std::pair<const char*, std::int64_t>> ints,
                                const char* text_key = nullptr, const std::string& text = {});

@@ -68,7 +68,7 @@ public:
     // ---- IProcessContextRequirements ----
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
-    // ---- IConnectionPoint: the controller's requests (docs/vst3-messages.md) ----
+    // ---- IConnectionPoint: the controller's requests (docs/vst3.md) ----
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
     // Asks the job thread to make the factory bank's preset of that position the live

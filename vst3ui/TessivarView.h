@@ -8,7 +8,7 @@
 // endEdit); the host's values and the program names come back through the controller's
 // EditorLink. Bitmaps, file and bank requests go to the processor as messages; each
 // timer tick polls the processor (tsv.monitor), which answers with the filter pictures,
-// meters, bitmaps, names and messages that are due (docs/vst3-messages.md).
+// meters, bitmaps, names and messages that are due (docs/vst3.md).
 #include <array>
 #include <memory>
 #include <string>
