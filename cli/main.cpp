@@ -103,6 +103,12 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     hold_standard_streams();
+    // Text for a file or a pipe stays in one buffer up to finish() where it fits: a
+    // write that fails there leaves its reason in errno, while a flush that fails
+    // inside a line of printf leaves none ("write error" instead of "No space left on
+    // device", depending on where the text crossed the buffer's end).
+    static char text_buffer[1 << 16];
+    if (::isatty(STDOUT_FILENO) != 1) std::setvbuf(stdout, text_buffer, _IOFBF, sizeof text_buffer);
     tsv::cli::InterruptCleanup::install();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

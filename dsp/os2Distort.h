@@ -8,6 +8,7 @@
 // engine writes, and the unit always runs oversampled.
 
 #include "dsp/FastLog10.h"
+#include "dsp/Os2DistortCoefficients.h"
 #include "dsp/Filter.h"
 #include "dsp/Os2DistortStages.h"
 
@@ -46,10 +47,12 @@ public:
     float envelope = 0.0f;
     float history[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     double numerator[kCoefficientCount] = {
-        0.11492346322469, 0.45969385289874, 0.68954077934812, 0.45969385289874, 0.11492346322469, 0.0,
+        usp::kOs2DistortNumerator[0], usp::kOs2DistortNumerator[1], usp::kOs2DistortNumerator[2],
+        usp::kOs2DistortNumerator[3], usp::kOs2DistortNumerator[4], 0.0,
     };
     double denominator[kCoefficientCount] = {
-        1.0, 0.18370887947459, 0.65875675400081, -0.05048033194436, 0.05740547636112, 0.0,
+        usp::kOs2DistortDenominator[0], usp::kOs2DistortDenominator[1], usp::kOs2DistortDenominator[2],
+        usp::kOs2DistortDenominator[3], usp::kOs2DistortDenominator[4], 0.0,
     };
     std::unique_ptr<Filter<5>> filter;
 };

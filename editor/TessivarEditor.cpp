@@ -1,6 +1,7 @@
 #include "editor/TessivarEditor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -18,11 +19,13 @@
 #include "editor/ValueEntryField.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBitmapLooper.h"
+#include "parameters/NoteValues.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ClipView.h"
 #include "platform/ui/ColorView.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
@@ -643,9 +646,37 @@ void TessivarEditor::setByUser(int index, float value) {
 }
 
 void TessivarEditor::showValue(int index, float value) {
+    // The delays read as notes while Sync Delay is on.
+    if (index == vx::kSyncDelay) {
+        for (int delay : {vx::kDelayL, vx::kDelayR})
+            if (control(delay) != nullptr) showValue(delay, values_[static_cast<std::size_t>(delay)]);
+    }
     const std::string text = ParameterTable::displayText(index, value, valueContext());
-    if (ui::Label* label = valueLabel(index)) label->setText(text);
+    if (ui::Label* label = valueLabel(index)) label->setText(fittedText(index, value, text, *label));
     if (auto* choice = dynamic_cast<PopUpButton*>(control(index))) choice->setTitle(text);
+}
+
+std::string TessivarEditor::fittedText(int index, float value, const std::string& text, const ui::Label& label) const {
+    // A synced delay's note and length ("1/8 dotted · 0.500 s") is longer than a value
+    // column: there it shows the note's short form with the length, or the short form
+    // alone; the tooltip and the entry field keep the whole text.
+    const auto fits = [&](const std::string& t) {
+        const double room = label.frame().width() - 4.0;
+        for (double scale : {1.0, 2.0})
+            if (ui::GraphicsContext::textWidth(t, label.fontSize() * scale, label.isBold()) / scale > room) return false;
+        return true;
+    };
+    if (fits(text) || (index != vx::kDelayL && index != vx::kDelayR)) return text;
+    const vx::ParameterEntry* entry = ParameterTable::entry(index);
+    const std::optional<int> note = vx::NoteValues::nearest(value, tempo_, entry->max);
+    if (!note) return text;
+    char seconds[32];
+    const auto written = std::to_chars(seconds, seconds + sizeof seconds, vx::NoteValues::seconds_at(*note, tempo_),
+                                       std::chars_format::fixed, 2);
+    const std::string shorter = std::string(vx::NoteValues::symbol(*note)) + " " +
+                                std::string(seconds, written.ec == std::errc{} ? written.ptr : seconds) + " s";
+    if (fits(shorter)) return shorter;
+    return vx::NoteValues::symbol(*note);
 }
 
 void TessivarEditor::setSampleRate(double rate) {
@@ -653,6 +684,13 @@ void TessivarEditor::setSampleRate(double rate) {
     sampleRate_ = rate;
     for (int i = 0; i < ParameterTable::kCount; ++i)
         if (control(i) != nullptr) showValue(i, values_[static_cast<std::size_t>(i)]);
+}
+
+void TessivarEditor::setTempo(double tempo) {
+    if (tempo == tempo_) return;
+    tempo_ = tempo;
+    for (int delay : {vx::kDelayL, vx::kDelayR})
+        if (control(delay) != nullptr) showValue(delay, values_[static_cast<std::size_t>(delay)]);
 }
 
 void TessivarEditor::beginEntry(int index) {

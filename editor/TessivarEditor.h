@@ -88,8 +88,11 @@ public:
     // The plug-in's running sample rate (it comes with the filter pictures): Cutoff
     // reads as a corner frequency from then on.
     void setSampleRate(double rate);
-    // What the value texts depend on: the sample rate and every live value.
-    vx::ValueContext valueContext() const { return vx::ValueContext{sampleRate_, values_}; }
+    // The tempo synced delays play at (it comes with the filter pictures; 0: their
+    // plain times): with Sync Delay on, Delay L and R read as their notes at it.
+    void setTempo(double tempo);
+    // What the value texts depend on: the sample rate, every live value, the tempo.
+    vx::ValueContext valueContext() const { return vx::ValueContext{sampleRate_, values_, tempo_}; }
 
     bool performAction(const ui::Selector& action, ui::Object* sender) override;
 
@@ -178,6 +181,8 @@ private:
     void controlChanged(ui::Control& control);
     void setByUser(int index, float value);
     void showValue(int index, float value);
+    // `text` (the value as shown) as it fits the value label.
+    std::string fittedText(int index, float value, const std::string& text, const ui::Label& label) const;
     void showHover(ui::View& view, const std::string& text);
     // Name, value and unit, and what the parameter does.
     std::string hoverText(int index, float value) const;
@@ -211,6 +216,7 @@ private:
     std::vector<DefaultImage> defaults_;
     std::unique_ptr<FilterPanel> filterPanel_;
     double sampleRate_ = 0.0;
+    double tempo_ = 120.0;
     std::array<float, vx::kParameterCount> values_{};
 };
 

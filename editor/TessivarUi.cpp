@@ -367,7 +367,11 @@ void TessivarUi::handleNotification(const LV2_Atom* atom) {
         const auto* floats = reinterpret_cast<const float*>(vec + 1);
         const std::size_t n = (value->size - sizeof(LV2_Atom_Vector_Body)) / sizeof(float);
         if (key == urids_.tsv_filterState) {
-            if (panel->showFilterState(floats, n)) editor_->setSampleRate(floats[0]);
+            if (panel->showFilterState(floats, n)) {
+                editor_->setSampleRate(floats[0]);
+                editor_->setTempo(panel->tempo());
+                panel->showLoopGain(editor_->valueContext().values);
+            }
         }
         else panel->showMeters(floats, n, clock_.now());
     }

@@ -16,6 +16,7 @@ constexpr ui::Color kGridMinor{0.22, 0.26, 0.29, 1.0};
 constexpr ui::Color kCurve{0.45, 0.85, 0.95, 1.0};
 constexpr ui::Color kFill{0.45, 0.85, 0.95, 0.22};
 constexpr ui::Color kText{0.75, 0.82, 0.86, 1.0};
+constexpr ui::Color kWarning{1.0, 0.42, 0.32, 1.0};
 constexpr double kFontSize = 9.0;
 
 }  // namespace
@@ -31,6 +32,14 @@ void VXFilterView::setFilter(double sampleRate, const float* coefficients, int o
     const double peak = response_.peakDb();
     // Room above the peak for the caption.
     topDb_ = std::max(kLowestTopDb, std::ceil((std::min(peak, 400.0) + 6.0) / kGridDb) * kGridDb);
+    setNeedsDisplay(true);
+}
+
+void VXFilterView::setLoopGain(double db, double frequency) {
+    if (hasLoopGain_ && db == loopGainDb_ && frequency == loopGainFrequency_) return;
+    hasLoopGain_ = true;
+    loopGainDb_ = db;
+    loopGainFrequency_ = frequency;
     setNeedsDisplay(true);
 }
 
@@ -112,10 +121,9 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
     }
     cairo_restore(cr);
 
-    // Captions: the title and the filter's settings at the top, the dB of the top line
-    // and the frequency marks at the bottom.
     // Captions: the title and the filter's settings on the first line above the plot,
-    // the dB of the grid on the second, the frequency marks below the plot.
+    // the dB of the grid on the second, the loop's gain (and its warning) below them,
+    // the frequency marks below the plot.
     context.setColor(kText);
     char line[96];
     if (hasFilter_) std::snprintf(line, sizeof line, "%s  order %d  warp %.2f  res %.2f", title_.c_str(), order_, warp_, resonance_);
@@ -123,6 +131,24 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
     context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 10.0}, kFontSize);
     std::snprintf(line, sizeof line, "lines every %.0f dB, top %+.0f dB", kGridDb, topDb_ - kGridDb);
     context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 20.0}, kFontSize);
+    if (hasLoopGain_) {
+        // The third line: the loop's gain, or in red the warning (with the gain where
+        // the line has room for it).
+        if (warnsOfRinging()) {
+            std::snprintf(line, sizeof line, "%+.1f dB: rings: lower Resonance or Feedback", loopGainDb_);
+            if (ui::GraphicsContext::textWidth(line, kFontSize) > b.width() - 8.0)
+                std::snprintf(line, sizeof line, "rings: lower Resonance or Feedback");
+            context.setColor(kWarning);
+        } else if (loopGainDb_ <= -200.0) {
+            std::snprintf(line, sizeof line, "loop: no feedback");
+        } else if (loopGainFrequency_ >= 1000.0) {
+            std::snprintf(line, sizeof line, "loop %+.1f dB at %.1f kHz", loopGainDb_, loopGainFrequency_ / 1000.0);
+        } else {
+            std::snprintf(line, sizeof line, "loop %+.1f dB at %.0f Hz", loopGainDb_, loopGainFrequency_);
+        }
+        context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 30.0}, kFontSize);
+        context.setColor(kText);
+    }
     const struct {
         double f;
         const char* text;

@@ -25,6 +25,11 @@ public:
     // The filter as it is now: `coefficients` as the lattice holds them (negated
     // reflection coefficients, resonance applied), `order` of them.
     void setFilter(double sampleRate, const float* coefficients, int order, double warp, double resonance);
+    // The gain once round the feedback loops (dB) and where it peaks (Hz): a line
+    // under the caption, with the warning "rings: lower Resonance or Feedback" at or
+    // above 0 dB.
+    void setLoopGain(double db, double frequency);
+    bool warnsOfRinging() const { return hasLoopGain_ && loopGainDb_ >= 0.0; }
     bool hasFilter() const { return hasFilter_; }
     int order() const { return order_; }
     const LatticeResponse& response() const { return response_; }
@@ -38,7 +43,7 @@ public:
     double yForDb(double db) const;
     // Where the curve is drawn: the bounds without the caption strips above and below.
     ui::Rect plotRect() const;
-    static constexpr double kTopStrip = 22.0;
+    static constexpr double kTopStrip = 32.0;
     static constexpr double kBottomStrip = 11.0;
 
 private:
@@ -49,6 +54,9 @@ private:
     double warp_ = 0.0;
     double resonance_ = 0.0;
     double topDb_ = kLowestTopDb;
+    bool hasLoopGain_ = false;
+    double loopGainDb_ = 0.0;
+    double loopGainFrequency_ = 0.0;
 };
 
 }  // namespace tsv::editor

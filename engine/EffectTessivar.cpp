@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "bitmap/BitmapOperations.h"
@@ -13,6 +14,7 @@
 #include "bitmap/CPngBitmapHelper.h"
 #include "dsp/FastLog10.h"
 #include "engine/FeedbackLoop.h"
+#include "parameters/NoteValues.h"
 #include "engine/SessionHelper.h"
 #include "engine/SyncMultiplier.h"
 #include "engine/TextCopy.h"
@@ -430,17 +432,17 @@ float EffectTessivar::calculate_step_time(float seconds, StepTimeUnit) {
 
 float EffectTessivar::main_delay_target(int channel) {
     const int index = channel == 0 ? kDelayL : kDelayR;
-    const float samples = get_parameter(index) * sample_rate;
+    const float seconds = get_parameter(index);
+    const float samples = seconds * sample_rate;
     if (!(get_parameter(kSyncDelay) >= 0.5f)) return samples;
-    // The tempo and rate of the host's time record, as the step time's sync reads them.
-    const double samples_per_beat = time_info.sample_rate / (time_info.tempo / 60.0);
-    const double sixteenth = samples_per_beat / 4.0;
-    if (!(sixteenth > 0.0) || !std::isfinite(sixteenth)) return samples;   // no usable tempo
-    double notes = std::round(static_cast<double>(samples) / sixteenth);
+    // The seconds name a note at the reference tempo; the delay is that note at the
+    // host's tempo, within the line's four seconds. Without a usable tempo (none in
+    // the sane range, or not a number) the delay plays its plain time.
     const ParameterInfo* info = find_info(index);
-    const double longest = static_cast<double>(info ? info->max : 4.0f) * sample_rate;
-    if (notes * sixteenth > longest) notes = std::floor(longest / sixteenth);
-    return static_cast<float>(notes * sixteenth);
+    const double tempo = time_info.tempo;
+    const std::optional<int> note = NoteValues::nearest(seconds, tempo, info ? info->max : 4.0f);
+    if (!note) return samples;
+    return static_cast<float>(NoteValues::seconds_at(*note, tempo) * sample_rate);
 }
 
 void EffectTessivar::place_delay_lines() {

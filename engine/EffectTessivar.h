@@ -142,8 +142,8 @@ public:
     void place_delay_lines();
 
     // The main delay line's target of a channel (0 left, 1 right) in samples: Delay
-    // L or R, rounded to the nearest sixteenth note of the host's tempo when Sync
-    // Delay is on.
+    // L or R, or with Sync Delay on the note value it names (parameters/NoteValues.h) at
+    // the host's tempo.
     float main_delay_target(int channel);
 
     // Timing (audio thread).

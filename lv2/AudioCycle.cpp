@@ -89,7 +89,10 @@ void AudioCycle::render(std::uint32_t frames) {
             t.currentMeasureDownBeat = transport_.downbeat();
             const double samples_per_beat = transport_.sample_rate() * 60.0 / t.tempo;
             const double to_next = (std::ceil(t.beat) - t.beat) * samples_per_beat;
-            t.deltaSampleOffsetToNextBeat = static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0));
+            // A hostile tempo or position (1e-305 BPM, a speed that overflows) makes
+            // this infinite or not a number: such a value is never converted.
+            t.deltaSampleOffsetToNextBeat =
+                std::isfinite(to_next) ? static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0)) : 0u;
         }
         component_.set_transport(t);
         rendered = component_.render(in_l_ ? in_l_ + done : nullptr, in_r_ ? in_r_ + done : nullptr, out_l_ + done,

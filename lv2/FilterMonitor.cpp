@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/EffectTessivar.h"
+#include "parameters/NoteValues.h"
 
 namespace tsv::lv2 {
 
@@ -73,6 +74,10 @@ std::size_t FilterMonitor::fill_state(const vx::EffectTessivar& engine) {
         std::copy_n(lattice.coefficients, order, state_ + n);
         n += static_cast<std::size_t>(order);
     }
+    // The editor writes synced delays as notes at this tempo; a tempo of no use (and
+    // so one too large for a float) is sent as 0.
+    const double tempo = engine.get_time_info().tempo;
+    state_[n++] = vx::NoteValues::usable_tempo(tempo) ? static_cast<float>(tempo) : 0.0f;
     return n;
 }
 

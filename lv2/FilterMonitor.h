@@ -21,8 +21,9 @@ public:
     static constexpr double kRateHz = 20.0;
     static constexpr double kLeaseSeconds = 3.0;
     static constexpr int kMaxOrder = 101;
-    // [sample rate, then per channel (L, R): order N, warp, resonance, N coefficients]
-    static constexpr std::size_t kStateCapacity = 1 + 2 * (3 + kMaxOrder);
+    // [sample rate, then per channel (L, R): order N, warp, resonance, N coefficients,
+    // then the tempo Sync Delay plays at (0 when it plays the plain times)]
+    static constexpr std::size_t kStateCapacity = 1 + 2 * (3 + kMaxOrder) + 1;
     // [input, wet, output of L, then of R]: peak magnitudes since the last message.
     static constexpr std::size_t kMeterCount = 6;
 

@@ -48,20 +48,27 @@ void TransportState::apply(const LV2_Atom_Object* position, const Urids& u, std:
 
     double bar_number = 0.0;
     double beat_in_bar = 0.0;
+    double at = position_;
     if (read_number(bar, u, bar_number) && read_number(bar_beat, u, beat_in_bar))
-        position_ = bar_number * beats_per_bar_ + beat_in_bar;
+        at = bar_number * beats_per_bar_ + beat_in_bar;
     else if (read_number(beat, u, v))
-        position_ = v;
+        at = v;
     else if (read_number(bar_beat, u, beat_in_bar))
-        position_ = std::floor(position_ / beats_per_bar_) * beats_per_bar_ + beat_in_bar;
+        at = std::floor(position_ / beats_per_bar_) * beats_per_bar_ + beat_in_bar;
+    // A position that overflows (bar 1e308) keeps the one before.
+    if (std::isfinite(at)) position_ = at;
     // The position belongs to the event's frame; keep it for the block's first frame.
-    position_ -= frame_offset * speed_ * beats_per_minute_ / 60.0 / sample_rate_;
+    const double back = position_ - frame_offset * speed_ * beats_per_minute_ / 60.0 / sample_rate_;
+    if (std::isfinite(back)) position_ = back;
     known_ = true;
 }
 
 // Audio thread.
 void TransportState::advance(std::uint32_t frames) {
-    if (speed_ != 0.0) position_ += frames * speed_ * beats_per_minute_ / 60.0 / sample_rate_;
+    // A speed times tempo that overflows leaves the position where it is.
+    if (speed_ == 0.0) return;
+    const double next = position_ + frames * speed_ * beats_per_minute_ / 60.0 / sample_rate_;
+    if (std::isfinite(next)) position_ = next;
 }
 
 // Audio thread.

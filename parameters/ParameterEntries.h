@@ -182,13 +182,13 @@ inline constexpr ParameterEntry kParameterEntries[kParameterCount] = {
      .comment = "Delay before the right input enters its echo loop.", .unit_symbol = "s",
      .display = ValueDisplay::Time},
     {.index = kDelayL, .name = "Delay L", .unit = kUnitSeconds, .max = 4.0f, .initial = 0.25f,
-     .comment = "Echo time of the left delay line; a change glides. With Sync Delay on it is rounded to the nearest "
-                "sixteenth note.",
+     .comment = "Echo time of the left delay line; a change glides. With Sync Delay on the time names a note "
+                "read at 120 BPM (0.5 s a quarter, 0.375 s a dotted eighth) that plays at the host's tempo.",
      .unit_symbol = "s",
      .display = ValueDisplay::Time},
     {.index = kDelayR, .name = "Delay R", .unit = kUnitSeconds, .max = 4.0f, .initial = 0.25f,
-     .comment = "Echo time of the right delay line; a change glides. With Sync Delay on it is rounded to the nearest "
-                "sixteenth note.",
+     .comment = "Echo time of the right delay line; a change glides. With Sync Delay on the time names a note "
+                "read at 120 BPM (0.5 s a quarter, 0.375 s a dotted eighth) that plays at the host's tempo.",
      .unit_symbol = "s",
      .display = ValueDisplay::Time},
     {.index = kReverseL, .name = "Reverse L", .unit = kUnitBoolean, .kind = ParameterKind::Toggle,
@@ -310,8 +310,9 @@ inline constexpr ParameterEntry kParameterEntries[kParameterCount] = {
     parameter_texts::placeholder(kUnused47),
     parameter_texts::placeholder(kUnused48),
     {.index = kSyncDelay, .name = "Sync Delay", .unit = kUnitBoolean, .kind = ParameterKind::Toggle,
-     .comment = "When on, Delay L and Delay R are rounded to the nearest sixteenth note of the host's tempo (120 BPM "
-                "without one) and follow tempo changes."},
+     .comment = "When on, Delay L and Delay R are read at 120 BPM as the nearest straight, dotted or triplet note "
+                "from 1/64 to 2/1 and play that note at the host's tempo (120 BPM without one; the plain time outside "
+                "1-1000 BPM), at most 4 s; tempo changes glide."},
     {.index = kSyncScan, .name = "Sync Scan", .unit = kUnitBoolean, .kind = ParameterKind::Toggle,
      .comment = "When on, Step Time is rounded up to whole sixty-fourth notes of the host's tempo (120 BPM without "
                 "one)."},

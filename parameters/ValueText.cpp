@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "parameters/NoteValues.h"
 #include "parameters/ParameterEntries.h"
 
 namespace vx {
@@ -87,6 +88,16 @@ std::optional<Number> leading_number(std::string_view s) {
     return Number{negative ? -v : v, std::string_view(r.ptr, static_cast<std::size_t>(body.data() + body.size() - r.ptr))};
 }
 
+bool is_delay(int index) { return index == kDelayL || index == kDelayR; }
+
+// With Sync Delay on in the context, a delay shows the note it plays.
+bool synced(const ValueContext& context) {
+    return context.values.size() > static_cast<std::size_t>(kSyncDelay) && context.values[kSyncDelay] >= 0.5f;
+}
+
+// Between a synced delay's note and its length.
+constexpr std::string_view kNoteSeparator = " \u00b7 ";
+
 bool is_toggle(const ParameterEntry& e) { return e.unit == kUnitBoolean; }
 bool is_whole(const ParameterEntry& e) { return e.unit == kUnitIndexed; }
 
@@ -142,6 +153,11 @@ std::string ValueText::format(int index, float value, const ValueContext& contex
     if (const char* label = e->enumeration ? label_of(*e, value) : nullptr) return label;
     if (is_whole(*e)) return fixed(std::floor(value + 0.5f), 0);
     const double v = value;
+    if (is_delay(index) && synced(context)) {
+        if (const std::optional<int> note = NoteValues::nearest(v, context.tempo, e->max))
+            return std::string(NoteValues::name(*note)) + std::string(kNoteSeparator) +
+                   fixed(NoteValues::seconds_at(*note, context.tempo), 3) + " s";
+    }
     switch (e->display) {
     case ValueDisplay::Time: return time_text(v);
     case ValueDisplay::Decibels: return db_text(v);
@@ -197,6 +213,13 @@ ValueText::Parsed ValueText::parse(int index, std::string_view typed, const Valu
         if (lower(p.label) == word) return {p.value, ""};
     if (e->display == ValueDisplay::FaderDecibels && (word == "-inf" || word == "-inf db" || word == "-infdb"))
         return {0.0f, ""};
+    if (is_delay(index)) {
+        // A note, also as a synced delay shows it (the length after the separator is
+        // the note's at the tempo, not a second value).
+        const std::string_view note_text = text.substr(0, text.find(kNoteSeparator));
+        if (const std::optional<int> note = NoteValues::parse(note_text))
+            return {static_cast<float>(NoteValues::reference_seconds(*note)), ""};
+    }
 
     std::optional<Number> number = leading_number(text);
     // "0.1.2" and "1e" are no numbers followed by a unit.

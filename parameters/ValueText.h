@@ -9,6 +9,10 @@
 //   Cutoff       "2.41 kHz" at a known sample rate, where the tone filter has a
 //                corner; else "90 %"               typed: "800 Hz", "2.4 kHz", "90%", "0.9"
 //   Ratio        "50:1"                           typed: "50", "50:1"
+//   Delay L/R    with Sync Delay on (in the context's values), the note they play
+//                and its length at the context's tempo: "1/8 dotted · 0.500 s";
+//                typed, always: a note, "1/4", "1/8d", "1/16t" (its seconds at
+//                120 BPM, the time Sync Delay reads as that note)
 //   toggles      "On", "Off"                      typed: "on", "off", "1", "0"
 //   choices      their labels ("Follow L")        typed: a label (any case), its number
 //
@@ -31,6 +35,9 @@ namespace vx {
 struct ValueContext {
     double sample_rate = 0.0;            // the running rate in Hz; 0 when not known
     std::span<const float> values = {};  // every parameter's live value, or empty
+    // The tempo synced delays play their notes at (NoteValues); 0 or one outside
+    // 1-1000 BPM when they play their plain times.
+    double tempo = 120.0;
 };
 
 class ValueText {

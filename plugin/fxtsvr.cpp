@@ -267,6 +267,8 @@ fxtsvr::fxtsvrKernel::fxtsvrKernel(AU2chEffectBase* owner, vx::EffectTessivar* e
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
     reportedParameters.reserve(count);
     parameters.assign(count, PushedParameter{});
+    pushedResultBits.assign(count, std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN()));
+    pushCheckMask.assign(count, ~0u);
 }
 
 fxtsvr::fxtsvrKernel::~fxtsvrKernel() = default;
@@ -287,7 +289,10 @@ void fxtsvr::fxtsvrKernel::Start(int count) {
         const vx::ParameterInfo* info = engine->get_parameter_info(i);
         if (info && !info->automatable) {
             reportedParameters.push_back(i);
-            if (static_cast<std::size_t>(i) < parameters.size()) parameters[static_cast<std::size_t>(i)].engineDriven = true;
+            if (static_cast<std::size_t>(i) < parameters.size()) {
+                parameters[static_cast<std::size_t>(i)].engineDriven = true;
+                pushCheckMask[static_cast<std::size_t>(i)] = 0;
+            }
         }
     }
     const unsigned long rate = engine->get_sample_rate();
@@ -303,19 +308,20 @@ bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 std::uint32_t bits_of(float v) { return std::bit_cast<std::uint32_t>(v); }
 }  // namespace
 
-bool fxtsvr::fxtsvrKernel::NothingToPush(const AUElement& globals, int tracked,
-                                        const vx::EffectTessivar::Program* slot) const {
-    // The loop's tests in one pass that only gathers differences. An engine-driven
-    // parameter counts only when its host value is a new one.
+bool fxtsvr::fxtsvrKernel::EngineAsPushed(int tracked, const vx::EffectTessivar::Program* slot) const {
+    // The engine-driven ones move by themselves (their mask is 0); with the host's
+    // values unchanged the push leaves them alone.
+    const std::uint32_t* const result = pushedResultBits.data();
+    const std::uint32_t* const mask = pushCheckMask.data();
     std::uint32_t differ = 0;
-    for (int i = 0; i < tracked; ++i) {
-        const PushedParameter& p = parameters[static_cast<std::size_t>(i)];
-        const std::uint32_t host = bits_of(globals.GetParameter(static_cast<AudioUnitParameterID>(i)));
-        const std::uint32_t result = bits_of(p.result);
-        const std::uint32_t stored = slot ? bits_of(slot->values[i]) : result;
-        const std::uint32_t moved =
-            (host ^ bits_of(p.value)) | (bits_of(engine->parameter_value(i)) ^ result) | (stored ^ result);
-        differ |= p.engineDriven ? host ^ bits_of(p.synced) : moved;
+    if (slot) {
+        for (int i = 0; i < tracked; ++i) {
+            const std::uint32_t e = bits_of(engine->parameter_value(i)) ^ result[i];
+            const std::uint32_t s = bits_of(slot->values[i]) ^ result[i];
+            differ |= (e | s) & mask[i];
+        }
+    } else {
+        for (int i = 0; i < tracked; ++i) differ |= (bits_of(engine->parameter_value(i)) ^ result[i]) & mask[i];
     }
     return differ == 0;
 }
@@ -332,7 +338,11 @@ void fxtsvr::fxtsvrKernel::PushParameters(int count) {
         engine->programs() && program >= 0 && program < vx::EffectTessivar::program_count ? &engine->program(program)
                                                                                           : nullptr;
     const int tracked = std::min(count, static_cast<int>(parameters.size()));
-    if (sameProgram && tracked == count && NothingToPush(*globals, tracked, slot)) return;
+    // With no host write since the last push, every host value is the one that push
+    // saw, which it pushed or found pushed already (or, engine-driven, took as synced):
+    // only the engine's and the slot's values can have moved.
+    const std::uint32_t writes = globals->Writes();
+    if (sameProgram && tracked == count && writes == pushedWrites && EngineAsPushed(tracked, slot)) return;
     for (int i = 0; i < tracked; ++i) {
         const float value = globals->GetParameter(static_cast<AudioUnitParameterID>(i));
         PushedParameter& p = parameters[static_cast<std::size_t>(i)];
@@ -347,10 +357,12 @@ void fxtsvr::fxtsvrKernel::PushParameters(int count) {
         engine->set_parameter(i, value);
         p.value = value;
         p.result = engine->parameter_value(i);
+        pushedResultBits[static_cast<std::size_t>(i)] = bits_of(p.result);
     }
     for (int i = tracked; i < count; ++i)
         engine->set_parameter(i, globals->GetParameter(static_cast<AudioUnitParameterID>(i)));
     pushedProgram = program;
+    pushedWrites = writes;
 }
 
 void fxtsvr::fxtsvrKernel::PassTimeInfo() {

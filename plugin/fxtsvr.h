@@ -37,8 +37,9 @@ public:
     private:
         void Start(int count);
         void PushParameters(int count);
-        // Whether PushParameters would push nothing into the engine with the same program.
-        bool NothingToPush(const au::AUElement& globals, int tracked, const vx::EffectTessivar::Program* slot) const;
+        // Whether the engine's values and the current program's stored ones are those the
+        // last push left (engine-driven parameters aside).
+        bool EngineAsPushed(int tracked, const vx::EffectTessivar::Program* slot) const;
         void PassTimeInfo();
         void ReportParameters();
 
@@ -57,8 +58,14 @@ public:
             bool engineDriven = false;
         };
         std::vector<PushedParameter> parameters;
+        // The engine values the last push left, as bits, and per parameter all bits set
+        // unless the engine drives it: the quick test of EngineAsPushed.
+        std::vector<std::uint32_t> pushedResultBits;
+        std::vector<std::uint32_t> pushCheckMask;
         // The program that was current at the last push.
         int pushedProgram = -1;
+        // The host's count of parameter writes seen by the last push.
+        std::uint32_t pushedWrites = 0;
     };
 
     explicit fxtsvr(au::ComponentInstanceRecord* instance);

@@ -18,40 +18,45 @@ void JobThread::post(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
+        ++jobs_posted_;
     }
     wake_.notify_one();
 }
 
 void JobThread::drain() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] {
-        return stopping_ || (jobs_.empty() && !busy_ && requested_program_.load(std::memory_order_acquire) < 0);
-    });
+    const std::uint64_t jobs = jobs_posted_;
+    const std::uint64_t programs = program_requests_.load(std::memory_order_acquire);
+    wake_.notify_one();
+    idle_.wait(lock, [&] { return stopping_ || (jobs_done_ >= jobs && programs_done_ >= programs); });
 }
 
 void JobThread::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        // The count first: a request that comes after it is done by a later round.
+        const std::uint64_t requests = program_requests_.load(std::memory_order_acquire);
         const int program = requested_program_.exchange(-1, std::memory_order_acq_rel);
         if (program >= 0) {
-            busy_ = true;
             lock.unlock();
             program_switch_(program);
             lock.lock();
-            busy_ = false;
-            continue;
         }
+        if (requests > programs_done_) {
+            programs_done_ = requests;
+            idle_.notify_all();
+        }
+        if (program >= 0) continue;
         if (!jobs_.empty()) {
             std::function<void()> job = std::move(jobs_.front());
             jobs_.pop_front();
-            busy_ = true;
             lock.unlock();
             job();
             lock.lock();
-            busy_ = false;
+            ++jobs_done_;
+            idle_.notify_all();
             continue;
         }
-        idle_.notify_all();
         if (stopping_) return;
         wake_.wait_for(lock, kPollInterval);
     }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -29,22 +30,30 @@ public:
 
     // Any thread but the audio thread.
     void post(std::function<void()> job);
-    // Waits until every job posted before and every program asked for is done.
+    // Waits until every job posted and every program asked for before the call is done
+    // (not those asked for meanwhile: a host that keeps switching cannot hold it up).
     void drain();
 
     // Audio thread: no allocation, no lock, no system call.
-    void request_program(int slot) { requested_program_.store(slot, std::memory_order_release); }
+    void request_program(int slot) {
+        requested_program_.store(slot, std::memory_order_release);
+        program_requests_.fetch_add(1, std::memory_order_acq_rel);
+    }
 
 private:
     void run();
 
     std::function<void(int)> program_switch_;
     std::atomic<int> requested_program_{-1};
+    // Program requests asked for, and the count the thread had seen when it last switched.
+    std::atomic<std::uint64_t> program_requests_{0};
+    std::uint64_t programs_done_ = 0;  // under mutex_
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> jobs_;
-    bool busy_ = false;
+    std::uint64_t jobs_posted_ = 0;  // under mutex_
+    std::uint64_t jobs_done_ = 0;    // under mutex_
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -162,6 +162,27 @@ TEST_F(OutputRules, AStreamCarriesTheBitsAsked) {
     EXPECT_EQ(sox_says(path, captures.root().string()), "");
 }
 
+// An input whose header promises more than the file holds ends early: the WAV written
+// says in its header what it holds, for every sample format.
+TEST_F(OutputRules, AnInputCutShortGivesAWavThatSaysWhatItHolds) {
+    input_clip().save(files.file("whole.wav"));
+    std::ifstream whole(files.file("whole.wav"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), {});
+    std::ofstream(files.file("cut.wav"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    for (const char* bits : {"16", "32"}) {
+        SCOPED_TRACE(bits);
+        const std::string out = files.file(std::string("out") + bits + ".wav");
+        const auto r = tessivar({"render", files.file("cut.wav"), out, "--tail", "0.1", "--bits", bits});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::size_t held = (bytes.size() / 2 - 100) / 8;  // about what the cut input holds
+        const AudioClip got = AudioClip::load(out);
+        EXPECT_NEAR(static_cast<double>(got.frames()), static_cast<double>(held + 4410), 20.0);
+        EXPECT_EQ(fs::file_size(out), got.frames() * 2 * (std::string(bits) == "16" ? 2 : 4) + (std::string(bits) == "16" ? 44 : 58))
+            << "the header's sizes are not the file's";
+        EXPECT_EQ(sox_says(out, captures.root().string()), "");
+    }
+}
+
 struct RefusalCase {
     const char* name;
     std::vector<std::string> args;  // IN: the input, DIR/: the scratch folder

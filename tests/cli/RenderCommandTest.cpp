@@ -121,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         // from 1000 samples would play the impulse back after half a second).
         EchoCase{"long_delay_on_time_from_the_start", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
                  {"--set", "Delay L=1.5", "--set", "Delay R=0.875"}, {{0, 12000, 0.4f}, {1, 7000, 0.4f}}},
-        // Sync Delay: at 100 BPM a sixteenth note is 1200 samples; 0.4 s becomes 3600,
-        // 0.2 s becomes 1200.
+        // Sync Delay: read at 120 BPM, 0.4 s names a dotted eighth and 0.2 s a dotted
+        // sixteenth; at 100 BPM they are 0.45 s (3600 samples) and 0.225 s (1800).
         EchoCase{"sync_delay_at_the_tempo", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
                  {"--tempo", "100", "--set", "Sync Delay=1", "--set", "Delay L=0.4", "--set", "Delay R=0.2"},
-                 {{0, 3600, 0.4f}, {1, 1200, 0.4f}}},
+                 {{0, 3600, 0.4f}, {1, 1800, 0.4f}}},
         // --set comes last, whatever the order on the command line.
         EchoCase{"set_overrides_program", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
                  {"--set", "Delay L=0.25", "--bank", "BANK", "--program", "3"}, {{0, 2000, 0.8f}, {1, 1600, 0.8f}}}),
@@ -365,7 +365,7 @@ TEST_F(CommandTest, ParamsListsTheWholeTable) {
     EXPECT_EQ(fields(rows[46])[6] + " " + fields(rows[46])[7], "0.0 dB");
     EXPECT_EQ(fields(rows[45])[6] + " " + fields(rows[45])[7], "50 %");
     // What each does, with the labelled choices.
-    EXPECT_NE(rows[49].find("rounded to the nearest sixteenth note"), std::string::npos) << rows[49];
+    EXPECT_NE(rows[49].find("nearest straight, dotted or triplet note"), std::string::npos) << rows[49];
     EXPECT_NE(rows[41].find("[0 Bitmap R, 1 Hold, 2 Follow L, 3 Hold (3)]"), std::string::npos) << rows[41];
     EXPECT_EQ(fields(rows[54])[0], "54");
     // Rows are aligned: every unit column starts at the same place.

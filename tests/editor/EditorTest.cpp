@@ -442,6 +442,11 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
         {2, "375", false, std::nullopt, "375 ms"},   // a forgotten unit is not clamped to 4 s
         {16, "-70 dB", true, -60.0f, "outside"},
         {42, "40.4", true, 40.0f, ""},
+        // Notes set a delay to their seconds at 120 BPM, the time Sync Delay reads.
+        {2, "1/8d", true, 0.375f, ""},
+        {3, "1/16t", true, 0.5f / 6.0f, ""},
+        {2, "1/4", true, 0.5f, ""},
+        {16, "1/4", false, std::nullopt, "unknown unit"},
         {3, "fast", false, std::nullopt, "not a value"},
         {3, "1 dB", false, std::nullopt, "unknown unit"},
     };
@@ -478,6 +483,45 @@ TEST_F(EditorFixture, TypedEntryWritesTheValueClampsOutOfRangeAndKeepsGarbageOpe
     }
 }
 
+// With Sync Delay on the delays read as the notes they play at the plug-in's tempo,
+// and the entry field takes that text back; off, or without a usable tempo, as times.
+TEST_F(EditorFixture, SyncedDelaysShowTheirNotesAtTheTempo) {
+    // The value column is narrow: it shows the note's short form (with its length where
+    // there is room); the entry field shows the whole text and takes it back.
+    struct Case {
+        float sync;
+        double tempo;
+        float delay;
+        const char* label;   // how the label starts
+        const char* whole;
+    } cases[] = {
+        {1.0f, 90.0, 0.375f, "1/8d", "1/8 dotted \u00b7 0.500 s"},
+        {1.0f, 140.0, 0.5f, "1/4", "1/4 \u00b7 0.429 s"},
+        {1.0f, 120.0, 0.02f, "1/64t", "1/64 triplet \u00b7 0.021 s"},
+        {1.0f, 60.0, 0.375f, "1/8d", "1/8 dotted \u00b7 0.750 s"},
+        {1.0f, 0.0, 0.375f, "375 ms", "375 ms"},
+        {0.0f, 90.0, 0.375f, "375 ms", "375 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whole);
+        editor.setTempo(c.tempo);
+        editor.parameterChanged(vx::kDelayL, c.delay);
+        editor.parameterChanged(vx::kSyncDelay, c.sync);
+        const std::string label = editor.valueLabel(vx::kDelayL)->text();
+        EXPECT_EQ(label.substr(0, std::string(c.label).size()), c.label) << label;
+        if (c.sync == 0.0f || c.tempo == 0.0) {
+            EXPECT_EQ(label, c.whole);
+        }
+        editor.beginEntry(vx::kDelayL);
+        ASSERT_NE(editor.entryField(), nullptr);
+        EXPECT_EQ(editor.entryField()->text(), c.whole);
+        const std::optional<float> typedBack =
+            ParameterTable::parse(vx::kDelayL, editor.entryField()->text(), editor.valueContext());
+        ASSERT_TRUE(typedBack);
+        EXPECT_EQ(ParameterTable::displayText(vx::kDelayL, *typedBack, editor.valueContext()), c.whole);
+    }
+}
+
 TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDefault) {
     VXBarControl* bar = editor.slider(3);   // Delay R, default 0.25 s
     window.renderImage();
@@ -505,6 +549,41 @@ TEST_F(EditorFixture, DoubleClickOnASliderOpensTheEntryAndCtrlClickResetsToTheDe
     ASSERT_NE(editor.entryField(), nullptr);
     EXPECT_EQ(editor.entryField()->text(), "250 ms");   // the value from before the double click
     EXPECT_FLOAT_EQ(host.writes.back().value, 0.25f);
+}
+
+// A double click anywhere on a bar only asks for the typed value: the host hears of no
+// value on the way (a first click that wrote a jump made the delay glide there and back).
+TEST_F(EditorFixture, ADoubleClickOnABarWritesNothingBeforeTheEntryOpens) {
+    window.renderImage();
+    for (const int index : {2, 6, 17}) {
+        for (const double at : {0.05, 0.5, 0.95}) {
+            SCOPED_TRACE(std::to_string(index) + " at " + std::to_string(at));
+            host.writes.clear();
+            VXBarControl* bar = editor.slider(index);
+            ASSERT_NE(bar, nullptr);
+            const std::string before = editor.valueLabel(index)->text();
+            const Point p{bar->frame().minX() + bar->frame().width() * at, bar->frame().minY() + 8};
+            Event e;
+            e.locationInWindow = p;
+            for (int count : {1, 2}) {
+                e.clickCount = count;
+                e.type = EventType::LeftMouseDown;
+                window.sendEvent(e);
+                if (count == 1) {
+                    e.type = EventType::LeftMouseUp;
+                    window.sendEvent(e);
+                }
+            }
+            for (const auto& w : host.writes) EXPECT_NE(w.index, index) << "wrote " << w.value;
+            ASSERT_NE(editor.entryField(), nullptr);
+            EXPECT_EQ(editor.entryField()->text(), before);
+            Event escape;
+            escape.type = EventType::KeyDown;
+            escape.keySymbol = 0xff1b;
+            window.sendEvent(escape);   // closes the entry without a change
+            EXPECT_EQ(editor.entryField(), nullptr);
+        }
+    }
 }
 
 TEST_F(EditorFixture, WheelTogglesAndChoicesWriteTheirParametersInGestures) {

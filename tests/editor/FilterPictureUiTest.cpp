@@ -93,6 +93,7 @@ protected:
             v.push_back(0.9f);
             for (int i = 0; i < order; ++i) v.push_back(-scale * (0.5f + 0.4f * std::sin(0.37f * i)));
         }
+        v.push_back(120.0f);   // the tempo
         return v;
     }
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/FilterPanel.h"
+#include "editor/LoopGain.h"
 #include "editor/VXFilterView.h"
 #include "editor/VXPeakMeter.h"
 #include "platform/ui/Image.h"
@@ -133,8 +134,10 @@ TEST(PeakMeter, BarsAndHoldMarksFollowPeaksAndTime) {
     EXPECT_EQ(meter->levelDb(0), VXPeakMeter::kLowestDb);
 }
 
-// A tsv:filterState body: rate, then (order, warp, resonance, coefficients) twice.
-std::vector<float> stateMessage(const std::vector<float>& left, const std::vector<float>& right) {
+// A tsv:filterState body: rate, then (order, warp, resonance, coefficients) twice,
+// then the tempo.
+std::vector<float> stateMessage(const std::vector<float>& left, const std::vector<float>& right,
+                                float tempo = 90.0f) {
     std::vector<float> v = {48000.0f};
     for (const auto* k : {&left, &right}) {
         v.push_back(static_cast<float>(k->size()));
@@ -142,7 +145,38 @@ std::vector<float> stateMessage(const std::vector<float>& left, const std::vecto
         v.push_back(0.9f);
         v.insert(v.end(), k->begin(), k->end());
     }
+    v.push_back(tempo);
     return v;
+}
+
+// The loop's gain goes with the pictures: from the last state's lattices and the
+// values; strong resonances with Feedback LL 0.9 warn, without feedback nothing does.
+TEST(FilterPanel, ShowsTheLoopGainAndWarnsWhenTheLoopRings) {
+    ui::Window window(ui::Size{520, 100});
+    FilterPanel panel(*window.contentView(), {Rect{0, 0, 212, 96}, Rect{260, 0, 212, 96}},
+                      {Rect{214, 0, 40, 96}, Rect{474, 0, 40, 96}});
+    std::vector<float> values(vx::kParameterCount, 0.0f);
+    values[vx::kCutoffL] = values[vx::kCutoffR] = 1.0f;
+    panel.showLoopGain(values);
+    EXPECT_FALSE(panel.loopGain()) << "no state yet";
+    const auto state = stateMessage(held(12, 0.95f), held(12, 0.95f));
+    ASSERT_TRUE(panel.showFilterState(state.data(), state.size()));
+    const auto quiet = window.renderImage();
+    struct Case {
+        float feedback;
+        bool warns;
+    } cases[] = {{0.0f, false}, {0.9f, true}, {0.0f, false}};
+    for (const Case& c : cases) {
+        values[vx::kFeedbackLL] = c.feedback;
+        panel.showLoopGain(values);
+        ASSERT_TRUE(panel.loopGain());
+        EXPECT_EQ(panel.loopGain()->db >= LoopGain::kRingsDb, c.warns) << panel.loopGain()->db;
+        EXPECT_EQ(panel.picture(0)->warnsOfRinging(), c.warns);
+        EXPECT_EQ(panel.picture(1)->warnsOfRinging(), c.warns);
+        if (c.warns) {
+            EXPECT_GT(differingPixels(*quiet, *window.renderImage()), 200);
+        }
+    }
 }
 
 TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
@@ -153,6 +187,7 @@ TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
     ASSERT_TRUE(panel.showFilterState(good.data(), good.size()));
     EXPECT_EQ(panel.picture(0)->order(), 12);
     EXPECT_EQ(panel.picture(1)->order(), 30);
+    EXPECT_EQ(panel.tempo(), 90.0);
     const auto shown = window.renderImage();
 
     auto with = [&](std::size_t index, float value) {
@@ -175,12 +210,19 @@ TEST(FilterPanel, ShowsWellFormedMessagesAndRefusesOthers) {
         {"warp of 1", with(2, 1.0f)},
         {"coefficient not a number", with(5, std::nanf(""))},
         {"resonance infinite", with(3, INFINITY)},
+        {"tempo not a number", with(good.size() - 1, std::nanf(""))},
+        {"negative tempo", with(good.size() - 1, -1.0f)},
+        {"tempo above 1000", with(good.size() - 1, 1001.0f)},
     };
     for (const Case& c : bad) {
         EXPECT_FALSE(panel.showFilterState(c.v.data(), c.v.size())) << c.name;
         EXPECT_EQ(panel.picture(0)->order(), 12) << c.name;
     }
     EXPECT_EQ(differingPixels(*shown, *window.renderImage()), 0);
+    EXPECT_EQ(panel.tempo(), 90.0);
+    const auto unsynced = stateMessage(held(12, 0.8f), held(30, 0.7f), 0.0f);
+    ASSERT_TRUE(panel.showFilterState(unsynced.data(), unsynced.size()));
+    EXPECT_EQ(panel.tempo(), 0.0);
 
     const float meters[6] = {0.5f, 1.0f, 0.25f, 0.1f, 0.2f, 0.3f};
     EXPECT_TRUE(panel.showMeters(meters, 6, 1.0));

@@ -800,6 +800,7 @@ TEST_F(Lv2UiTest, ScreenshotOfTheEditor) {
         state.insert(state.end(), {24.0f, warp, resonance});
         for (int i = 0; i < 24; ++i) state.push_back(-resonance * (0.55f + 0.4f * std::sin(0.37f * i + 1.3f * ch)));
     }
+    state.push_back(120.0f);   // the tempo
     sendFloats("filterState", state);
     sendFloats("meters", {0.3f, 0.6f, 0.45f, 0.25f, 1.2f, 0.7f});
     runFor(400);

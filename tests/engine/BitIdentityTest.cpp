@@ -7,7 +7,8 @@
 // shorter and longer than a control block and a host block, delays gliding across that
 // limit, reverse playback, pre-delays switched on and off, every filter source, orders
 // 2 to 80, an instant coefficient glide, the dynamics units compressing and saturating,
-// bitmaps changed between blocks, three sample rates and host blocks of 1 to 4096.
+// bitmaps changed between blocks, programs chosen while playing, three sample rates and
+// host blocks of 1 to 4096.
 //
 // To record the hashes anew (only after a deliberate change of the arithmetic), run the
 // test with TSV_BIT_IDENTITY_RECORD=<file>: it writes the lines it computed there.
@@ -44,7 +45,7 @@ struct Setting {
 
 // Something the host or the editor does before host block `block`.
 struct Event {
-    enum Kind { parameter, bitmap_operation, bitmap_path, reset } kind;
+    enum Kind { parameter, bitmap_operation, bitmap_path, reset, program } kind;
     int block;
     int index = 0;        // parameter index, bitmap operation code, or channel
     float value = 0.0f;   // parameter value; for a bitmap operation non-zero means left
@@ -55,6 +56,9 @@ Event param(int block, int index, float value) { return {Event::parameter, block
 Event operation(int block, bool left, int code) { return {Event::bitmap_operation, block, code, left ? 1.0f : 0.0f}; }
 Event image(int block, int channel, const char* path) { return {Event::bitmap_path, block, channel, 0.0f, path}; }
 Event restart(int block) { return {Event::reset, block}; }
+// A program chosen: the values playing, with Filter Order `order`, Warp L 0.4 and image 1
+// on the left, in slot 5.
+Event switch_program(int block, float order) { return {Event::program, block, 5, order}; }
 
 struct Scenario {
     const char* name;
@@ -150,6 +154,9 @@ std::vector<Scenario> scenarios() {
          {operation(50, false, 54), operation(100, true, 101), operation(150, true, 52)}},
         // A reset in the middle of a render.
         {"reset_44k_b37", 44100, 37, 7400, loop(0.02f, 0.006f, 15.0f), {restart(100)}},
+        // Programs chosen while the effect plays: the filters step at once.
+        {"program_switches_44k_b512", 44100, 512, 16384, loop(0.015f, 0.025f, 15.0f, {{kStepTime, 0.05f}}),
+         {switch_program(8, 40.0f), switch_program(20, 6.0f)}},
     };
 }
 
@@ -257,6 +264,15 @@ Render render_in_calls(const Scenario& s, const std::vector<int>& calls = {}) {
                     case Event::bitmap_operation: rig.effect->do_bitmap_processing(e.value != 0.0f, e.index); break;
                     case Event::bitmap_path: rig.effect->set_bitmap_path(e.path, e.index); break;
                     case Event::reset: rig.effect->reset(); break;
+                    case Event::program: {
+                        vx::EffectTessivar::Program& p = rig.effect->program(e.index);
+                        for (int i = 0; i < vx::EffectTessivar::parameter_count; ++i) p.values[i] = rig.effect->get_parameter(i);
+                        p.values[kFilterOrder] = e.value;
+                        p.values[kWarpL] = 0.4f;
+                        p.set_b64BitmapString(true, "#1");
+                        rig.effect->set_program(e.index);
+                        break;
+                    }
                 }
             } else if (at > start && at < end) {
                 end = at;

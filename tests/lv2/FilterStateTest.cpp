@@ -39,8 +39,8 @@ struct Channel {
     std::vector<float> k;
 };
 
-// tsv:filterState: [rate, (order, warp, resonance, coefficients...) for L and R].
-bool parse_state(const std::vector<float>& v, float& rate, Channel (&ch)[2]) {
+// tsv:filterState: [rate, (order, warp, resonance, coefficients...) for L and R, tempo].
+bool parse_state(const std::vector<float>& v, float& rate, Channel (&ch)[2], float* tempo = nullptr) {
     std::size_t at = 0;
     if (v.empty()) return false;
     rate = v[at++];
@@ -54,7 +54,9 @@ bool parse_state(const std::vector<float>& v, float& rate, Channel (&ch)[2]) {
         c.k.assign(v.begin() + static_cast<long>(at), v.begin() + static_cast<long>(at) + c.order);
         at += static_cast<std::size_t>(c.order);
     }
-    return at == v.size();
+    if (at + 1 != v.size()) return false;
+    if (tempo) *tempo = v[at];
+    return true;
 }
 
 // Runs `seconds` of a quiet signal in blocks; for each tsv:filterState the frame count
@@ -184,6 +186,35 @@ TEST(Lv2FilterState, OrderWarpResonanceAndCoefficientsAreTheFiltersOwn) {
             for (int i = 0; i < ch[c].order; ++i)
                 EXPECT_NEAR(ch[c].k[static_cast<std::size_t>(i)], -grey * resonance[c], 1e-5) << "channel " << c << " stage " << i;
         }
+    }
+}
+
+// The message ends with the tempo synced delays play at: the host's, 120 BPM before
+// the host sends one, 0 for a tempo of no use.
+TEST(Lv2FilterState, EndsWithTheTempoOfTheSyncedDelays) {
+    struct Case {
+        const char* what;
+        double bpm;   // 0: no time:Position
+        float sent;
+    } cases[] = {{"no transport", 0.0, 120.0f}, {"90 BPM", 90.0, 90.0f}, {"5000 BPM", 5000.0, 0.0f},
+                 {"1e300 BPM", 1e300, 0.0f}};
+    for (const Case& c : cases) {
+        LilvTestHost host;
+        ASSERT_TRUE(host.ok());
+        if (c.bpm > 0.0) host.send_transport(c.bpm, 1.0, 0.0);
+        host.send_set_int(kTsv + "monitor", 1);
+        std::vector<Notification> kept;
+        run_for(host, 0.2, 256, &kept);
+        int seen = 0;
+        for (const Notification& n : kept) {
+            if (n.property != kTsv + "filterState") continue;
+            float rate = 0.0f, tempo = -1.0f;
+            Channel ch[2];
+            ASSERT_TRUE(parse_state(floats_of(n), rate, ch, &tempo)) << c.what;
+            EXPECT_EQ(tempo, c.sent) << c.what;
+            ++seen;
+        }
+        EXPECT_GT(seen, 0) << c.what;
     }
 }
 

@@ -222,6 +222,20 @@ void LilvTestHost::send_time_position(double bpm, double speed, std::int64_t bar
     queue_event(f.atom(), f.size());
 }
 
+void LilvTestHost::send_transport(double bpm, double speed, double beat) {
+    ForgeBuffer f(urid_map_.map_feature());
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_TIME__Position));
+    lv2_atom_forge_key(&f.forge, map(LV2_TIME__speed));
+    lv2_atom_forge_double(&f.forge, speed);
+    lv2_atom_forge_key(&f.forge, map(LV2_TIME__beatsPerMinute));
+    lv2_atom_forge_double(&f.forge, bpm);
+    lv2_atom_forge_key(&f.forge, map(LV2_TIME__beat));
+    lv2_atom_forge_double(&f.forge, beat);
+    lv2_atom_forge_pop(&f.forge, &frame);
+    queue_event(f.atom(), f.size());
+}
+
 void LilvTestHost::send_set_path(const std::string& property_uri, const std::string& path) {
     ForgeBuffer f(urid_map_.map_feature());
     LV2_Atom_Forge_Frame frame;

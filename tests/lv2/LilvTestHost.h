@@ -74,6 +74,9 @@ public:
     // Queue an event for the next run (frame 0).
     void send_time_position(double bpm, double speed, std::int64_t bar, float bar_beat, int beat_unit = 4,
                             float beats_per_bar = 4.0f);
+    // A time:Position with double fields, as a host may send any value: bpm, speed
+    // and the position in beats.
+    void send_transport(double bpm, double speed, double beat);
     void send_set_path(const std::string& property_uri, const std::string& path);
     void send_bitmap_operation(int channel, int code);
     void send_bitmap_save(int channel, const std::string& path);

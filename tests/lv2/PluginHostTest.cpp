@@ -144,9 +144,9 @@ TEST(Lv2Instance, FirstEchoOfAFreshInstanceIsOnTimeAndAtPitch) {
     EXPECT_EQ(echoes, (std::vector<std::size_t>{72000, 72100}));
 }
 
-// Sync Delay follows the host's tempo from time:Position: at 48 kHz and 100 BPM a
-// sixteenth note is 7200 samples, and 0.4 s plays as 3 of them; then the tempo
-// changes to 120 BPM (6000) and the delay glides to 3 of those. Off, 0.4 s it is.
+// Sync Delay follows the host's tempo from time:Position: 0.4 s names a dotted
+// eighth, at 48 kHz and 100 BPM 21600 samples; then the tempo changes to 120 BPM and
+// the delay glides to 18000. Off, 0.4 s it is.
 TEST(Lv2Transport, SyncDelayFollowsTheHostsTempo) {
     LilvTestHost host;
     host.set_control("sync_delay", 1.0f);
@@ -158,6 +158,37 @@ TEST(Lv2Transport, SyncDelayFollowsTheHostsTempo) {
     }
     host.set_control("sync_delay", 0.0f);
     EXPECT_EQ(echo_onset(host, 48000.0, 0.5), 19200u);
+}
+
+// Hostile transport: tempos of no use (1e-305 or 1e300 BPM, below 1 or above 1000)
+// leave Sync Delay at the plain time, a usable tempo with a speed whose product with
+// it overflows keeps its note, and nothing of it reaches an integer as infinity or
+// not a number (the float-cast-overflow build traps on that). 0.3 s at 48 kHz plays
+// 14400 samples, or as a quarter triplet at 120 BPM 16000.
+TEST(Lv2Transport, HostileTempoAndSpeedFallBackToThePlainTime) {
+    struct Case {
+        const char* what;
+        double bpm, speed, beat;
+        std::size_t echo;
+    };
+    const Case cases[] = {
+        {"1e-305 BPM", 1e-305, 1.0, 3.0, 14400},
+        {"1e300 BPM at speed 1e300", 1e300, 1e300, 0.0, 14400},
+        {"0.5 BPM", 0.5, 1.0, 0.5, 14400},
+        {"5000 BPM", 5000.0, 1.0, 0.25, 14400},
+        {"120 BPM at speed 1e308", 120.0, 1e308, 1e300, 16000},
+        {"120 BPM at speed -1e308", 120.0, -1e308, -1e300, 16000},
+        {"120 BPM from beat 1e308", 120.0, 1.0, 1e308, 16000},
+    };
+    for (const Case& c : cases) {
+        LilvTestHost host;
+        ASSERT_TRUE(host.ok());
+        host.set_control("sync_delay", 1.0f);
+        host.set_control("delay_l", 0.3f);
+        host.set_control("delay_r", 0.3f);
+        host.send_transport(c.bpm, c.speed, c.beat);
+        EXPECT_EQ(echo_onset(host, 48000.0, 0.35), c.echo) << c.what;
+    }
 }
 
 // The longest delays at high rates: the component is created before the host's rate

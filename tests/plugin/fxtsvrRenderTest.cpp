@@ -94,6 +94,7 @@ struct PushCase {
     float hostValue;
     void (*disturb)(vx::EffectTessivar&);
     float expected;
+    float hostAfter = std::nanf("");   // a host value written after the disturbance, if any
 };
 
 class PushTest : public ComponentTestHost, public ::testing::WithParamInterface<PushCase> {};
@@ -102,8 +103,11 @@ TEST_P(PushTest, TheHostsValueWinsAtEveryRender) {
     const PushCase& c = GetParam();
     ASSERT_EQ(host->set_parameter(kMix, c.hostValue), noErr);
     for (int i = 0; i < 2; ++i) ASSERT_EQ(render(64), noErr);
-    ASSERT_EQ(engine().get_parameter(int(kMix)), c.expected);
+    ASSERT_EQ(engine().get_parameter(int(kMix)), std::isnan(c.hostAfter) ? c.expected : c.hostValue);
     c.disturb(engine());
+    if (!std::isnan(c.hostAfter)) {
+        ASSERT_EQ(host->set_parameter(kMix, c.hostAfter), noErr);
+    }
     ASSERT_EQ(render(64), noErr);
     EXPECT_EQ(engine().get_parameter(int(kMix)), c.expected);
     const int program = engine().get_current_program();
@@ -123,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0.3f},
         PushCase{"ClampedHostValue", 5.0f, [](vx::EffectTessivar& e) { e.set_parameter(int(kMix), 0.2f); }, 1.0f},
-        PushCase{"NothingMoved", 0.3f, [](vx::EffectTessivar&) {}, 0.3f}),
+        PushCase{"NothingMoved", 0.3f, [](vx::EffectTessivar&) {}, 0.3f},
+        PushCase{"HostWritesAgain", 0.3f, [](vx::EffectTessivar&) {}, 0.8f, 0.8f},
+        PushCase{"HostWritesTheSameValue", 0.3f, [](vx::EffectTessivar& e) { e.set_parameter(int(kMix), 0.7f); },
+                 0.3f, 0.3f}),
     [](const ::testing::TestParamInfo<PushCase>& info) { return std::string(info.param.name); });
 
 // ---- the time record ------------------------------------------------------------------------

@@ -433,5 +433,21 @@ TEST(Vst3State, RoundTripsAndRefusesWhatIsNoState) {
     EXPECT_EQ(differing_entries(second.state(), saved), "");
 }
 
+TEST(Vst3State, ANewRateKeepsEverythingAndARateOutOfRangeIsRefused) {
+    Vst3TestHost host(48000.0, 512);
+    ASSERT_TRUE(host.ok()) << host.error();
+    std::vector<float> l(512), r(512);
+    host.process(nullptr, nullptr, l.data(), r.data(), 512);
+    ASSERT_EQ(host.send("tsv.factoryPreset", {{"index", 2}}, {}), kResultOk);
+    const std::string before = host.state();
+    ASSERT_EQ(host.reconfigure(96000.0, 2048), kResultOk);
+    EXPECT_EQ(differing_entries(host.state(), before), "");
+    EXPECT_NE(host.reconfigure(1000.0, 512), kResultOk);
+    EXPECT_EQ(differing_entries(host.state(), before), "") << "a refused rate changed the state";
+    // Blocks longer than the announced maximum still render, in pieces.
+    std::vector<float> in = noise(5000, 9), out_l(5000), out_r(5000);
+    EXPECT_EQ(host.process(in.data(), in.data(), out_l.data(), out_r.data(), 5000), kResultOk);
+}
+
 }  // namespace
 }  // namespace tsv::test

@@ -204,6 +204,16 @@ tresult Vst3TestHost::send(const char* id, const std::vector<std::pair<std::stri
     return component_point_ ? component_point_->notify(message) : kNotInitialized;
 }
 
+tresult Vst3TestHost::reconfigure(double sample_rate, int32 max_block) {
+    processor_->setProcessing(false);
+    component_->setActive(false);
+    ProcessSetup setup{kRealtime, kSample32, max_block, sample_rate};
+    const tresult result = processor_->setupProcessing(setup);
+    component_->setActive(true);
+    processor_->setProcessing(true);
+    return result;
+}
+
 std::string Vst3TestHost::state() {
     IPtr<MemoryStream> stream = owned(new MemoryStream);
     if (component_->getState(stream) != kResultOk) return {};

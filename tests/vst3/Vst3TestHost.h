@@ -105,6 +105,9 @@ public:
     Steinberg::tresult send(const char* id, const std::vector<std::pair<std::string, std::int64_t>>& ints,
                             const std::vector<std::pair<std::string, std::string>>& texts);
 
+    // As a host does for a new rate or block length: deactivate, set up, activate.
+    Steinberg::tresult reconfigure(double sample_rate, std::int32_t max_block);
+
     // The processor's state, and a state given to it (and to the controller).
     std::string state();
     Steinberg::tresult set_state(const std::string& bytes);
