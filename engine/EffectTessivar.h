@@ -205,6 +205,8 @@ private:
         float resonance[2];
         // Warp and resonance keep this much of their distance per control block.
         float smoothing;
+        // The compressor gain keeps this much of its distance per sample.
+        float gain_glide;
     };
 
     // A ramped parameter between calls. A new value starts a ramp from the running value

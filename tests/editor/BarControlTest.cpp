@@ -15,7 +15,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/ActionRecorder.h"
 #include "parameters/ParameterEntries.h"
-#include "tests/editor/FakeClock.h"
+#include "tests/support/FakeClock.h"
 
 namespace tsv::editor {
 namespace {

@@ -32,8 +32,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
-#include "tests/editor/FakeClock.h"
-#include "tests/editor/RecordingHost.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {

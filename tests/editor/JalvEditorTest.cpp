@@ -32,7 +32,7 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/JackProbe.h"
 #include "tests/editor/PopupWindows.h"
-#include "tests/editor/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/editor/XdndSource.h"
 #include "tests/editor/XvfbServer.h"

@@ -35,7 +35,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/PopupWindows.h"
-#include "tests/editor/RecordingHost.h"
+#include "tests/support/RecordingHost.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/editor/UiModuleFixture.h"
 #include "tests/editor/UiModuleHarness.h"

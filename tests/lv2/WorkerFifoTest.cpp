@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/StalledReads.h"
 
 namespace tsv::test {
