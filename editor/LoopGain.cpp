@@ -8,6 +8,7 @@
 #include "dsp/Os2DistortCoefficients.h"
 #include "dsp/Os2DistortStages.h"
 #include "editor/LatticeResponse.h"
+#include "engine/RateMapping.h"
 
 namespace tsv::editor {
 
@@ -69,8 +70,11 @@ cd LoopGain::dynamicsAt(double frequency, double sample_rate) {
 
 cd LoopGain::toneAt(double frequency, double sample_rate, float cutoff) {
     const cd z1 = unitDelay(frequency, sample_rate);
-    const double c = cutoff;
-    const double pole = 1.0 - 0.02 * c;
+    // As the engine sets them at this rate: the low-pass coefficient and the high-pass
+    // pole mapped from their values at 44.1 kHz.
+    const vx::RateMapping rate(static_cast<float>(sample_rate));
+    const double c = rate.one_pole_coefficient(cutoff);
+    const double pole = rate.factor(1.0f + -0.02f * cutoff);
     const cd high = pole * (1.0 - z1) / (1.0 - pole * z1);
     const cd low = c / (1.0 - (1.0 - c) * z1);
     return high * low;

@@ -7,7 +7,8 @@
 // Once round, per channel c: the main delay, the lattice (1 / A(D(z)), as the plug-in
 // sends it in tsv:filterState), one sample, the dynamics unit (its fixed lowpass times
 // 1 + Sat, the saturator's slope at 0; the compressor at unity gain), the tone filter
-// (a high-pass at the pole 1 - 0.02 Cutoff, then the one-pole low-pass with Cutoff) and
+// (a high-pass at the pole 1 - 0.02 Cutoff, then the one-pole low-pass with Cutoff, both
+// mapped to the rate as the engine maps them, engine/RateMapping.h) and
 // the matrix: the left delay takes Feedback LL of the left tone filter's output and
 // Feedback RL of the right one's, the right delay Feedback RR of the right tone
 // filter's output and Feedback LR of the left lattice's output as it is. The delays

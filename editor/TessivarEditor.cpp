@@ -39,7 +39,8 @@ const char* const TessivarEditor::kLoopRegionHelp =
     "so a pass takes as many steps as the region has columns (narrow: big jumps).\n"
     "The scan itself runs across the whole image width and wraps around;\n"
     "the line shows the scan position scaled into the region.\n"
-    "Height and vertical position do not change the sound (the top 80 rows are read).";
+    "The filter reads the image's top 80 rows wherever the region is drawn:\n"
+    "its height and vertical position do not change the sound.";
 
 namespace {
 

@@ -21,8 +21,9 @@ namespace {
 using enum vx::ParameterIndex;
 constexpr double kRate = 44100.0;
 
-std::complex<double> spectrum(const std::vector<float>& x, std::size_t from, std::size_t length, double frequency) {
-    const double w = 2.0 * std::numbers::pi * frequency / kRate;
+std::complex<double> spectrum(const std::vector<float>& x, std::size_t from, std::size_t length, double frequency,
+                              double rate = kRate) {
+    const double w = 2.0 * std::numbers::pi * frequency / rate;
     std::complex<double> sum = 0.0;
     for (std::size_t n = 0; n < length; ++n) sum += static_cast<double>(x[from + n]) * std::polar(1.0, -w * double(n));
     return sum;
@@ -43,10 +44,11 @@ TEST(LoopGain, DynamicsResponseIsTheDspUnitsBelowItsThreshold) {
 // held (Filter Src Hold), their glides settled; everything else as `set` puts it.
 struct HeldLoop {
     std::unique_ptr<vx::EffectTessivar> effect = std::make_unique<vx::EffectTessivar>();
+    double rate;
 
-    HeldLoop(float resonance, float step_time) {
+    HeldLoop(float resonance, float step_time, double sample_rate = kRate) : rate(sample_rate) {
         REGISTER_BUNDLE(TSV_SOURCE_DIR "/resources");
-        effect->set_sample_rate(44100);
+        effect->set_sample_rate(static_cast<unsigned long>(sample_rate));
         effect->init(2);
         effect->set_bitmap_path("#2", 0);
         effect->set_bitmap_path("#2", 1);
@@ -66,15 +68,15 @@ struct HeldLoop {
         return out_l;
     }
     void hold() {
-        run(std::vector<float>(8820, 0.0f));   // a few steps
+        run(std::vector<float>(static_cast<std::size_t>(0.2 * rate), 0.0f));   // a few steps
         effect->set_parameter(kFilterSrcL, 1.0f);
         effect->set_parameter(kFilterSrcR, 1.0f);
-        run(std::vector<float>(3 * 44100, 0.0f));   // the glides settle
+        run(std::vector<float>(static_cast<std::size_t>(3 * rate), 0.0f));   // the glides settle
     }
     // The loop as the editor would see it from tsv:filterState and the parameters.
     LoopGain::Loop loop() const {
         LoopGain::Loop l;
-        l.sample_rate = kRate;
+        l.sample_rate = rate;
         LoopGain::Channel* channels[2] = {&l.left, &l.right};
         for (int c = 0; c < 2; ++c) {
             const auto& lattice = effect->lattice(c);
@@ -99,28 +101,32 @@ struct HeldLoop {
 TEST(LoopGain, ComputedPeakMatchesTheMeasuredLoopWithinADecibel) {
     struct Case {
         float resonance, cutoff, saturation, feedback;
-    } cases[] = {{0.5f, 1.0f, 0.0f, 0.05f}, {0.8f, 1.0f, 0.0f, 0.02f}, {0.7f, 0.4f, 0.5f, 0.05f}};
+        double rate;
+    } cases[] = {{0.5f, 1.0f, 0.0f, 0.05f, kRate},
+                 {0.8f, 1.0f, 0.0f, 0.02f, kRate},
+                 {0.7f, 0.4f, 0.5f, 0.05f, kRate},
+                 {0.7f, 0.4f, 0.5f, 0.05f, 96000.0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.resonance);
-        HeldLoop rig(c.resonance, 0.05f);
+        SCOPED_TRACE(testing::Message() << "Resonance " << c.resonance << " at " << c.rate << " Hz");
+        HeldLoop rig(c.resonance, 0.05f, c.rate);
         rig.effect->set_parameter(kDelayL, 1.0f);
         rig.effect->set_parameter(kCutoffL, c.cutoff);
         rig.effect->set_parameter(kSatL, c.saturation);
         rig.hold();
         rig.effect->set_parameter(kFeedbackLL, c.feedback);
-        rig.run(std::vector<float>(44100, 0.0f));   // the line glides to 1 s
-        std::vector<float> in(3 * 44100 + 100, 0.0f);
+        const auto d = static_cast<std::size_t>(c.rate);   // 1 s
+        rig.run(std::vector<float>(d, 0.0f));   // the line glides to 1 s
+        std::vector<float> in(3 * d + 100, 0.0f);
         in[0] = 1e-3f;
         const std::vector<float> out = rig.run(in);
-        const std::size_t d = 44100;
         const LoopGain::Peak computed = LoopGain::peak(rig.loop());
         ASSERT_GT(computed.frequency, 0.0);
         // The measured gain on a fine grid round the computed peak, and its largest value.
         double measured_peak = -400.0;
         for (int i = -200; i <= 200; ++i) {
             const double f = computed.frequency * std::pow(1.0005, i);
-            const double first = std::abs(spectrum(out, d, d, f));
-            const double second = std::abs(spectrum(out, 2 * d, d, f));
+            const double first = std::abs(spectrum(out, d, d, f, c.rate));
+            const double second = std::abs(spectrum(out, 2 * d, d, f, c.rate));
             measured_peak = std::max(measured_peak, 20.0 * std::log10(second / first));
         }
         EXPECT_NEAR(computed.db, measured_peak, 1.0) << "at " << computed.frequency << " Hz";
@@ -131,8 +137,8 @@ TEST(LoopGain, ComputedPeakMatchesTheMeasuredLoopWithinADecibel) {
         for (double f = 50.0; f < 20000.0; f *= 1.1) {
             const double computed_db = 20.0 * std::log10(LoopGain::gainAt(rig.loop(), f));
             if (computed_db < computed.db - 30.0) continue;
-            const double first = std::abs(spectrum(out, d, d, f));
-            const double second = std::abs(spectrum(out, 2 * d, d, f));
+            const double first = std::abs(spectrum(out, d, d, f, c.rate));
+            const double second = std::abs(spectrum(out, 2 * d, d, f, c.rate));
             EXPECT_NEAR(computed_db, 20.0 * std::log10(second / first), 1.0) << "at " << f << " Hz";
             ++compared;
         }
