@@ -50,8 +50,9 @@ struct Os2DistortStages {
         return ((envelope - s) * k + s) + F(1e-10f);
     }
 
-    // The compressor gain one glide step towards target.
-    static F gain(F gain, F target) { return (gain - target) * F(0.95f) + target; }
+    // The compressor gain one glide step towards target, keeping `glide` of the distance
+    // (0.95 at 44100 Hz; the engine maps it to the rate).
+    static F gain(F gain, F target, F glide) { return (gain - target) * glide + target; }
 
     // The saturation curve with the given amount, clipped to [-1, 1].
     static F saturate(F u, F amount)

@@ -42,6 +42,8 @@ public:
     float thresholdLog = 0.0f;
     float thresholdDb = 500.0f;
     float gain = 1.0f;
+    // The part of the distance to its target the compressor gain keeps per sample.
+    float gainGlide = 0.95f;
     float offset = 1e-10f;
     bool oversample = true;
     float envelope = 0.0f;
@@ -67,7 +69,7 @@ inline float os2Distort::Process(float x)
     history[3] = x;
     const float mid = Stages::halfSamplePoint(history[0], history[1], history[2], history[3]);
     envelope = Stages::envelope(envelope, x, offset, attack, release);
-    gain = Stages::gain(gain, usp::compressorTarget(envelope, threshold, thresholdLog, ratioFactor));
+    gain = Stages::gain(gain, usp::compressorTarget(envelope, threshold, thresholdLog, ratioFactor), gainGlide);
 
     const float u1 = (mid + offset) * gain;
     filter->tick(Stages::saturate(u1, amount));

@@ -96,6 +96,7 @@ inline void os2DistortPair::run(int n, Input& input, Output& output)
     F offset = F::load(&l.offset, &r.offset);
     const F amount = F::load(&l.amount, &r.amount);
     const F attack = F::load(&l.attack, &r.attack);
+    const F glide = F::load(&l.gainGlide, &r.gainGlide);
     const F release = F::load(&l.release, &r.release);
 
     float* const bufL = fl.buffer.get();
@@ -154,7 +155,7 @@ inline void os2DistortPair::run(int n, Input& input, Output& output)
         if constexpr (Compress)
             target = F(compressorTarget(envelope.left(), l.threshold, l.thresholdLog, l.ratioFactor),
                        compressorTarget(envelope.right(), r.threshold, r.thresholdLog, r.ratioFactor));
-        gain = Stages::gain(gain, target);
+        gain = Stages::gain(gain, target, glide);
         tick(Stages::saturate((mid + offset) * gain, amount));
         const F u2 = (h1 - offset) * gain;
         offset = -offset;

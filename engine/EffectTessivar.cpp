@@ -523,6 +523,7 @@ void EffectTessivar::apply_dynamics_settings(const BlockSettings& settings) {
         unit.release = settings.release[c];
         unit.oversample = true;
         unit.ratioFactor = settings.ratio_db[c];
+        unit.gainGlide = settings.gain_glide;
     }
 }
 
@@ -618,6 +619,7 @@ void EffectTessivar::process_audio(float const** inputs, float** outputs, int fr
     lattice_right->glide = rate.factor(glide);
     BlockSettings settings;
     settings.smoothing = rate.factor(0.95f);
+    settings.gain_glide = rate.factor(0.95f);
     settings.source_left = get_parameter(kFilterSrcL);
     settings.source_right = get_parameter(kFilterSrcR);
     settings.order = static_cast<long>(get_parameter(kFilterOrder));

@@ -14,12 +14,12 @@
 #include "dsp/os2Distort.h"
 #include "engine/BitmapArrayObject.h"
 #include "engine/IEffectBase.h"
+#include "engine/PresetExchange.h"
 #include "engine/RateMapping.h"
 #include "engine/StepRandom.h"
 #include "engine/StepTimeUnit.h"
 #include "engine/TimeInfo.h"
 #include "parameters/ParameterEntries.h"
-#include "engine/PresetExchange.h"
 #include "presets/ProgramTessivar.h"
 
 namespace vx {
@@ -205,6 +205,8 @@ private:
         float resonance[2];
         // Warp and resonance keep this much of their distance per control block.
         float smoothing;
+        // The compressor gain keeps this much of its distance per sample.
+        float gain_glide;
     };
 
     // A ramped parameter between calls. A new value starts a ramp from the running value

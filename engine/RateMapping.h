@@ -12,7 +12,8 @@
 //   R = 96000 it holds within 1 % up to 3 kHz and 5 % up to 7 kHz; above, the extra
 //   band of the higher rate takes the top of the warped axis.
 // - One-pole factors (a glide that keeps g of a difference per control block or per
-//   sample): g' = g^(44100 / R), the same time constant in seconds.
+//   sample: the lattice's coefficient glide, its warp and resonance smoothing, the
+//   compressor gain's glide): g' = g^(44100 / R), the same time constant in seconds.
 // - The tone filter's low-pass coefficient c (y += c (x - y), |H(u)|^2 =
 //   c^2 / (1 - 2 p cos u + p^2) with the pole p = 1 - c): the same gain at 0 Hz (1) and
 //   at a matching frequency m (6 kHz, or 0.3 R at low rates) as at 44100 Hz. With

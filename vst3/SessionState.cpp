@@ -3,11 +3,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "plugin/fxtsvrProperties.h"
+
 namespace tsv::vst3 {
 namespace {
 
 constexpr char kMagic[4] = {'T', 'S', 'V', '3'};
-constexpr const char* kBitmapKeys[2] = {"Bitmap64L", "Bitmap64R"};
 
 void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -90,7 +91,7 @@ std::string SessionState::encode() const {
     }
     for (int channel = 0; channel < 2; ++channel) {
         if (!bitmaps[channel]) continue;
-        put_entry(body, kBitmapKeys[channel], *bitmaps[channel]);
+        put_entry(body, kBitmapStateKeys[channel], *bitmaps[channel]);
         ++count;
     }
     std::string out(kMagic, sizeof kMagic);
@@ -156,8 +157,8 @@ bool SessionState::decode(const std::string& bytes, SessionState& out, std::stri
             state.names = names;
         } else if (key == "bank") {
             state.bank = std::string(value);
-        } else if (key == kBitmapKeys[0] || key == kBitmapKeys[1]) {
-            state.bitmaps[key == kBitmapKeys[0] ? 0 : 1] = std::string(value);
+        } else if (key == kBitmapStateKeys[0] || key == kBitmapStateKeys[1]) {
+            state.bitmaps[key == kBitmapStateKeys[0] ? 0 : 1] = std::string(value);
         }
     }
     if (!reader.done()) {

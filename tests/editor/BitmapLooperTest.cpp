@@ -12,7 +12,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/ActionRecorder.h"
-#include "tests/editor/FakeClock.h"
+#include "tests/support/FakeClock.h"
 
 namespace tsv::editor {
 namespace {

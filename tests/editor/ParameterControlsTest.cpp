@@ -10,15 +10,15 @@
 #include "editor/ParameterGestures.h"
 #include "editor/ParameterToggle.h"
 #include "editor/PopUpButton.h"
-#include "editor/ValueEntryField.h"
 #include "editor/VXBarControl.h"
+#include "editor/ValueEntryField.h"
 #include "platform/ui/FileUriList.h"
-#include "platform/ui/Utf8.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Utf8.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/ActionRecorder.h"
-#include "tests/editor/FakeClock.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {

@@ -97,6 +97,46 @@ TEST(LoopStages, ThresholdIsRecomputedOnlyWhenItChanges) {
     EXPECT_EQ(rig.effect->dynamics(1).thresholdDb, 0.0f);
 }
 
+// The compressor's gain glides to its target over the same time at every rate: with
+// Attack and Release 0 the detector follows at once, and only the gain's glide (0.95 of
+// the distance per sample at 44.1 kHz) sets how long it takes.
+TEST(LoopStages, CompressorGainGlidesOverTheSameTimeAtEveryRate) {
+    const auto settle_ms = [](unsigned long rate) {
+        EngineRig rig(rate);
+        for (int index : {kFeedbackLL, kFeedbackLR, kFeedbackRL, kFeedbackRR}) rig.set(index, 0.0f);
+        rig.set(kFilterSrcL, 1.0f);
+        rig.set(kFilterSrcR, 1.0f);
+        rig.set(kDelayL, 0.001f);
+        rig.set(kThresholdL, -20.0f);
+        rig.set(kRatioL, 20.0f);
+        rig.set(kAttackL, 0.0f);
+        rig.set(kReleaseL, 0.0f);
+        rig.silence(rate / 10);
+        StereoSignal step(1);
+        step.left[0] = 0.5f;
+        // The level reaches the compressor a Delay later; from there count until the gain
+        // is within 1 % of where it settles.
+        std::vector<float> gains;
+        for (unsigned long i = 0; i < rate / 20; ++i) {
+            rig.process(step, 1);
+            gains.push_back(rig.effect->dynamics(0).gain);
+        }
+        const float settled = gains.back();
+        std::size_t first_move = 0, within = 0;
+        while (first_move < gains.size() && gains[first_move] > 0.999f) ++first_move;
+        for (std::size_t i = gains.size(); i-- > 0;)
+            if (std::fabs(gains[i] - settled) > 0.01f * (1.0f - settled)) {
+                within = i + 1;
+                break;
+            }
+        EXPECT_LT(settled, 0.5f) << rate;
+        return 1000.0 * double(within - first_move) / double(rate);
+    };
+    const double reference = settle_ms(44100);
+    EXPECT_GT(reference, 1.0);
+    for (unsigned long rate : {48000ul, 96000ul}) EXPECT_NEAR(settle_ms(rate) / reference, 1.0, 0.1) << rate;
+}
+
 TEST(LoopStages, WarpAndResonanceMoveFivePercentPerControlBlock) {
     EngineRig rig;
     rig.set(kWarpL, 0.7f);

@@ -12,8 +12,8 @@
 #include "editor/VXBarControl.h"
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/Window.h"
-#include "tests/editor/FakeClock.h"
-#include "tests/editor/RecordingHost.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/RecordingHost.h"
 
 namespace ui = tsv::ui;
 

@@ -8,7 +8,7 @@
 #include <lv2/atom/util.h>
 
 #include "lv2/AudioCycle.h"
-#include "tests/lv2/UridMap.h"
+#include "tests/support/UridMap.h"
 
 namespace tsv::lv2 {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "factory/FactoryPrograms.h"
 #include "parameters/ParameterEntries.h"
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <lv2/atom/atom.h>
 
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

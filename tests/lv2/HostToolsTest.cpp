@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

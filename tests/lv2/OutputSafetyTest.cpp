@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

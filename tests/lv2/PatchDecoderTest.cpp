@@ -9,7 +9,7 @@
 
 #include "lv2/NoticesToSend.h"
 #include "lv2/PatchDecoder.h"
-#include "tests/lv2/UridMap.h"
+#include "tests/support/UridMap.h"
 
 namespace tsv::lv2 {
 namespace {

@@ -15,8 +15,8 @@
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

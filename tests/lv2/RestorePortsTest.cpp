@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "parameters/ParameterEntries.h"
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

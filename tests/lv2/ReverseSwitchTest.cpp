@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/lv2/LilvTestHost.h"
+#include "tests/support/LilvTestHost.h"
 
 namespace tsv::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <lv2/urid/urid.h>
 
 #include "lv2/TessivarPlugin.h"
-#include "tests/lv2/UridMap.h"
+#include "tests/support/UridMap.h"
 
 namespace tsv::lv2 {
 namespace {

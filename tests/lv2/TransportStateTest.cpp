@@ -7,7 +7,7 @@
 #include <lv2/time/time.h>
 
 #include "lv2/TransportState.h"
-#include "tests/lv2/UridMap.h"
+#include "tests/support/UridMap.h"
 
 namespace tsv::lv2 {
 namespace {

@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "tests/lv2/LilvTestHost.h"
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/LilvTestHost.h"
 #include "tests/support/StalledReads.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

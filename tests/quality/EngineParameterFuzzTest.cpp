@@ -18,7 +18,7 @@
 #include "platform/bundle/BundleRegistry.h"
 #include "tests/quality/OutputMonitor.h"
 #include "tests/quality/ParameterScrambler.h"
-#include "tests/quality/QuietLatticeTest.h"
+#include "tests/support/QuietLatticeTest.h"
 
 namespace {
 

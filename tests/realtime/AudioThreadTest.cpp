@@ -39,7 +39,7 @@
 #ifdef TSV_REALTIME_LV2
 #include <lv2/state/state.h>
 
-#include "tests/lv2/LilvTestHost.h"
+#include "tests/support/LilvTestHost.h"
 #endif
 
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/lv2/LilvTestHost.h"
+#include "tests/support/LilvTestHost.h"
 
 namespace {
 

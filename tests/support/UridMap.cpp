@@ -1,4 +1,4 @@
-#include "tests/lv2/UridMap.h"
+#include "tests/support/UridMap.h"
 
 namespace tsv::test {
 

@@ -1,4 +1,4 @@
-#include "tests/lv2/TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <png.h>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "tests/lv2/LilvTestHost.h"
+#include "tests/support/LilvTestHost.h"
 
 #include <chrono>
 #include <cmath>

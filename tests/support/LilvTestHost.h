@@ -18,7 +18,7 @@
 #include <lv2/state/state.h>
 #include <lv2/worker/worker.h>
 
-#include "tests/lv2/UridMap.h"
+#include "tests/support/UridMap.h"
 
 namespace tsv::test {
 
