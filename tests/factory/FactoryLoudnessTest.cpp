@@ -11,7 +11,7 @@
 #include "factory/FactoryPrograms.h"
 #include "factory/ProgramListening.h"
 #include "platform/bundle/BundleRegistry.h"
-#include "tests/quality/QuietLatticeTest.h"
+#include "tests/support/QuietLatticeTest.h"
 
 namespace tsv::factory {
 namespace {
