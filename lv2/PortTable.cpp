@@ -1,10 +1,12 @@
 #include "lv2/PortTable.h"
 
 #include <cctype>
+#include <cmath>
 #include <set>
 #include <stdexcept>
 
 #include "parameters/ParameterEntries.h"
+#include "parameters/ValueText.h"
 #include "lv2/PortIndex.h"
 
 namespace tsv::lv2 {
@@ -70,19 +72,24 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
         p.kind = PortKind::ControlIn;
         p.name = r.name;
         p.symbol = symbol_for(p.name, i);
-        p.min = r.min;
+        // A range that starts at the effect's tiny floor (1e-8, which the effect holds
+        // itself for any smaller value) is declared from 0: hosts that show three
+        // decimals read the floor as 0.000 and refuse it as below the minimum.
+        p.min = r.min == vx::kTinyParameterValue ? 0.0f : r.min;
         p.max = r.max;
-        p.default_value = vx::clamp_to_range(r.value, r.min, r.max);
+        p.default_value = vx::clamp_to_range(r.value, p.min, r.max);
         p.integer = r.unit == vx::kUnitIndexed;
         p.toggled = r.unit == vx::kUnitBoolean;
         p.unit = unit_curie(r.unit_symbol);
         // The effect moves the scan positions itself: hosts show them through the scan
-        // outputs, and keep them off their generic controls and automation lanes. They
-        // are not marked pprops:notAutomatic: Ardour 7 stores an automation list for
-        // every control and, on reopening a session, warns about each list of a port
-        // marked so (as for pprops:expensive and pprops:causesArtifacts); a port not
-        // on the GUI it loads quietly.
-        p.hidden = r.name == kFillerName || !r.automatable;
+        // outputs, and keep them off their generic controls and automation lanes; the
+        // same for the placeholders and the controls no processing reads (they stay
+        // in the state, the programs and the banks). None is marked
+        // pprops:notAutomatic: Ardour 7 stores an automation list for every control
+        // and, on reopening a session, warns about each list of a port marked so (as
+        // for pprops:expensive and pprops:causesArtifacts); a port not on the GUI it
+        // loads quietly.
+        p.hidden = r.name == kFillerName || !r.automatable || r.inert;
         p.enumeration = r.enumeration;
         p.logarithmic = r.logarithmic;
         p.comment = r.comment;
@@ -125,11 +132,32 @@ PortTable::PortTable(std::vector<ParameterRecord> parameters) : parameters_(std:
 std::vector<ParameterRecord> PortTable::read_parameters() {
     std::vector<ParameterRecord> records;
     for (const vx::ParameterEntry& entry : vx::kParameterEntries) {
-        std::vector<std::pair<float, std::string>> points;
-        for (const vx::ScalePoint& point : entry.points) points.emplace_back(point.value, point.label);
-        records.push_back({entry.name, entry.unit, entry.min, entry.max, entry.initial, entry.automatable, entry.comment,
-                           std::move(points), entry.enumeration, entry.logarithmic,
-                           entry.unit_symbol ? entry.unit_symbol : ""});
+        ParameterRecord r;
+        r.name = entry.name;
+        r.unit = entry.unit;
+        r.min = entry.min;
+        r.max = entry.max;
+        r.value = entry.initial;
+        r.automatable = entry.automatable;
+        r.inert = entry.kind == vx::ParameterKind::Hidden;
+        r.comment = entry.comment;
+        for (const vx::ScalePoint& point : entry.points) r.points.emplace_back(point.value, point.label);
+        // Marks in the unit the editor shows, for hosts' generic sliders: Out's dB on
+        // its gain, Mix's dry, middle and wet.
+        if (entry.points.empty() && entry.display == vx::ValueDisplay::FaderDecibels) {
+            for (double db : {0.0, -6.0, -12.0, -18.0, -24.0, -36.0}) {
+                const float gain = static_cast<float>(std::pow(10.0, db / 20.0));
+                r.points.emplace_back(gain, vx::ValueText::format(entry.index, gain));
+            }
+            r.points.emplace_back(0.0f, vx::ValueText::format(entry.index, 0.0f));
+        }
+        if (entry.index == vx::kMix) {
+            r.points = {{0.0f, "dry (0 %)"}, {0.5f, "50 %"}, {1.0f, "wet (100 %)"}};
+        }
+        r.enumeration = entry.enumeration;
+        r.logarithmic = entry.logarithmic;
+        r.unit_symbol = entry.unit_symbol ? entry.unit_symbol : "";
+        records.push_back(std::move(r));
     }
     return records;
 }

@@ -17,6 +17,7 @@ struct ParameterRecord {
     float max = 1.0f;
     float value = 0.0f;    // the value of a new program slot: the port's default
     bool automatable = true;
+    bool inert = false;    // stored and kept, but no processing reads it
     // What the parameter means (parameters/ParameterEntries.h).
     std::string comment;
     std::vector<std::pair<float, std::string>> points;  // labelled values

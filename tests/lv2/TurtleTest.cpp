@@ -148,16 +148,35 @@ TEST_F(BundleDescription, EveryParameterPortMatchesTheEffect) {
         else
             EXPECT_STREQ(lilv_node_as_string(name), engine_name) << i;
         lilv_node_free(name);
-        EXPECT_EQ(mins[i], effect->get_parameter_min(p)) << i;
+        // A range from the effect's tiny floor is declared from 0, and a 0 written
+        // there plays as the floor.
+        const bool floored = effect->get_parameter_min(p) == vx::kTinyParameterValue;
+        EXPECT_EQ(mins[i], floored ? 0.0f : effect->get_parameter_min(p)) << i;
         EXPECT_EQ(maxes[i], effect->get_parameter_max(p)) << i;
-        EXPECT_EQ(defaults[i], effect->get_parameter(p)) << i << " (live value after init)";
+        const float live = effect->get_parameter(p);
+        EXPECT_EQ(defaults[i], floored && live == vx::kTinyParameterValue ? 0.0f : live) << i << " (live value after init)";
+        // What a host shows with three decimals and hands back stays in the declared range.
+        for (float v : {mins[i], defaults[i], maxes[i]}) {
+            const float shown = std::round(v * 1000.0f) / 1000.0f;
+            EXPECT_GE(shown, mins[i]) << i;
+            EXPECT_LE(shown, maxes[i]) << i;
+        }
+        if (floored) {
+            vx::EffectTessivar fresh;
+            fresh.set_sample_rate(48000);
+            fresh.init(2);
+            fresh.set_parameter(p, mins[i]);
+            EXPECT_EQ(fresh.get_parameter(p), vx::kTinyParameterValue) << i;
+        }
         const int unit = effect->get_parameter_unit(p);
         EXPECT_EQ(has_property(port, LV2_CORE__toggled), unit == 2) << i;
         EXPECT_EQ(has_property(port, LV2_CORE__integer), unit == 1) << i;
-        // Fillers and the scan positions the effect moves stay off hosts' controls; no
-        // port is pprops:notAutomatic, which Ardour 7 warns about on every reopen.
+        // Fillers, the controls no processing reads and the scan positions the effect
+        // moves stay off hosts' controls; no port is pprops:notAutomatic, which Ardour 7
+        // warns about on every reopen.
         EXPECT_EQ(has_property(port, LV2_PORT_PROPS__notOnGUI),
-                  std::strcmp(engine_name, "unknwn") == 0 || !effect->get_parameter_info(p)->automatable)
+                  std::strcmp(engine_name, "unknwn") == 0 || !effect->get_parameter_info(p)->automatable ||
+                      vx::kParameterEntries[p].kind == vx::ParameterKind::Hidden)
             << i;
         EXPECT_FALSE(has_property(port, LV2_PORT_PROPS__notAutomatic)) << i;
         const vx::ParameterEntry& note = vx::kParameterEntries[p];
@@ -178,9 +197,12 @@ TEST_F(BundleDescription, EveryParameterPortMatchesTheEffect) {
         EXPECT_EQ(has_property(port, LV2_CORE__enumeration), note.enumeration) << i;
         EXPECT_EQ(comment_of(port), note.comment) << i;
         EXPECT_EQ(comment_of(port).find('\n'), std::string::npos) << i;
-        // Every labelled value of the table, and nothing else, with its label.
+        // Every labelled value of the table, and nothing else, with its label (Out and
+        // Mix have marks in the unit the editor shows: below).
         LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
-        EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u, note.points.size()) << i;
+        if (i != vx::kOut && i != vx::kMix) {
+            EXPECT_EQ(points ? lilv_scale_points_size(points) : 0u, note.points.size()) << i;
+        }
         for (const vx::ScalePoint& expected : note.points) {
             bool found = false;
             LILV_FOREACH (scale_points, it, points) {
@@ -205,6 +227,38 @@ TEST_F(BundleDescription, HostsSeeCommentsLabelsAndScales) {
     for (std::uint32_t i : {vx::kRatioL, vx::kRatioR})
         EXPECT_TRUE(has_property(lilv_plugin_get_port_by_index(plugin, i), LV2_PORT_PROPS__logarithmic)) << i;
     EXPECT_EQ(vx::kParameterEntries[vx::kFilterSrcR].points[2].label, std::string("Follow L"));
+}
+
+// Hosts' generic sliders read Out in dB and Mix from dry to wet; the controls that
+// change nothing are not shown (nor the placeholders and the scan positions).
+TEST_F(BundleDescription, GenericUisSeeUnitsAndOnlyLiveControls) {
+    ASSERT_NE(plugin, nullptr);
+    auto label_at = [&](std::uint32_t index, float value) {
+        std::string label;
+        LilvScalePoints* points = lilv_port_get_scale_points(plugin, lilv_plugin_get_port_by_index(plugin, index));
+        LILV_FOREACH (scale_points, it, points) {
+            const LilvScalePoint* sp = lilv_scale_points_get(points, it);
+            if (std::fabs(lilv_node_as_float(lilv_scale_point_get_value(sp)) - value) < 1e-6f)
+                label = lilv_node_as_string(lilv_scale_point_get_label(sp));
+        }
+        lilv_scale_points_free(points);
+        return label;
+    };
+    EXPECT_EQ(label_at(vx::kOut, 1.0f), "0.0 dB");
+    EXPECT_EQ(label_at(vx::kOut, static_cast<float>(std::pow(10.0, -6.0 / 20.0))), "-6.0 dB");
+    EXPECT_EQ(label_at(vx::kOut, 0.0f), "-inf dB");
+    EXPECT_EQ(label_at(vx::kMix, 0.5f), "50 %");
+    std::vector<std::string> hidden;
+    for (std::uint32_t i = 0; i < kParameterCount; ++i) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+        if (!has_property(port, LV2_PORT_PROPS__notOnGUI)) continue;
+        LilvNode* name = lilv_port_get_name(plugin, port);
+        if (std::string(lilv_node_as_string(name)) != "unknwn") hidden.emplace_back(lilv_node_as_string(name));
+        lilv_node_free(name);
+    }
+    EXPECT_EQ(hidden, (std::vector<std::string>{"Bmp Y Off L", "Bmp Lp Idx L", "Bmp Y Off R", "Bmp Lp Idx R",
+                                                "Bmp Anl Type L", "Bmp Anl Type R", "Oversample", "Fadeout",
+                                                "Anal Warp L", "Anal Warp R"}));
 }
 
 // GStreamer, Ardour and Carla map channels by the stereo main groups.

@@ -16,8 +16,8 @@
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "tests/support/LilvTestHost.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/SystemCallGuard.h"
+#include "tests/support/TestFiles.h"
 #include "tests/vst3/Vst3TestHost.h"
 
 namespace tsv::test {
