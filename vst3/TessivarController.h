@@ -38,6 +38,10 @@ public:
 
     // The open editor view (null: none) hears of values, names and the processor's messages.
     void set_link(EditorLink* link) { link_ = link; }
+    // A view that goes lets go of the link only if it is still its own.
+    void drop_link(EditorLink* link) {
+        if (link_ == link) link_ = nullptr;
+    }
     // The names of the 16 program slots as the program list has them.
     std::vector<std::string> program_names();
     // Sends a request to the processor (docs/vst3.md): integer attributes, and a

@@ -44,7 +44,8 @@ std::string text_of(IAttributeList* attributes, const char* key) {
 }  // namespace
 
 TessivarView::TessivarView(vst3::TessivarController& controller)
-    : controller_(controller),
+    : owner_(&controller),
+      controller_(controller),
       chooser_([this](const ui::FileChooser::Request& r, ui::FileChooser::Completion done) { prompt(r, std::move(done)); }) {}
 
 TessivarView::~TessivarView() { detach(); }
@@ -112,7 +113,7 @@ void TessivarView::detach() {
         runLoop_->release();
         runLoop_ = nullptr;
     }
-    controller_.set_link(nullptr);
+    controller_.drop_link(this);
     // Every open gesture ends: the host would otherwise wait for it.
     for (std::size_t i = 0; i < inGesture_.size(); ++i)
         if (inGesture_[i]) endGesture(static_cast<int>(i));

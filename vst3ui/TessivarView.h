@@ -19,8 +19,10 @@
 #include "platform/ui/FileChooser.h"
 #include "platform/ui/SteadyClock.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/base/smartpointer.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "vst3/EditorLink.h"
+#include "vst3/TessivarController.h"
 #include "vst3/Ids.h"
 
 namespace tsv::ui {
@@ -32,10 +34,6 @@ namespace tsv::editor {
 class NSAboutPanelController;
 class TessivarEditor;
 }  // namespace tsv::editor
-
-namespace tsv::vst3 {
-class TessivarController;
-}
 
 namespace tsv::vst3ui {
 
@@ -53,7 +51,7 @@ public:
     static constexpr double kSmallestScale = 0.5;
     static constexpr double kLargestScale = 4.0;
 
-    // The controller outlives its views (hosts release a view before its controller).
+    // The view holds a reference to its controller.
     explicit TessivarView(vst3::TessivarController& controller);
     ~TessivarView() override;
 
@@ -128,6 +126,7 @@ private:
     void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
     void detach();
 
+    Steinberg::IPtr<vst3::TessivarController> owner_;
     vst3::TessivarController& controller_;
     Steinberg::IPlugFrame* frame_ = nullptr;
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr;

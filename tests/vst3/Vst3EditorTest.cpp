@@ -393,6 +393,10 @@ TEST_F(Vst3EditorTest, HostValuesAndProgramNamesReachTheEditor) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->valueLabel(vx::kFilterOrder)->text(), "40");
 
+    // Another view made and dropped (a host asking whether there is an editor) leaves
+    // the open one linked.
+    controller_->createView(ViewType::kEditor)->release();
+
     struct Case {
         ParamID id;
         double plain;
