@@ -25,8 +25,8 @@
 
 #include "tests/cli/AudioClip.h"
 #include "tests/cli/RunningCommand.h"
-#include "tests/support/ScratchFolder.h"
 #include "tests/cli/TextFiles.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::test {
 namespace {

@@ -156,6 +156,20 @@ public:
     using SharedFolder::victim;
     int reader = -1;  // of a planted FIFO, for the whole test
 
+    // Plants a link of the other user's in a folder of theirs (not shared, not sticky).
+    std::string plant_in_their_folder(const std::string& name, const std::string& target) {
+        const std::string folder = scratch_.file("theirs");
+        if (!fs::exists(folder)) {
+            fs::create_directory(folder);
+            EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
+            EXPECT_EQ(::chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+        }
+        const std::string path = folder + "/" + name;
+        fs::create_symlink(target, path);
+        EXPECT_EQ(::lchown(path.c_str(), kOtherUser, kOtherGroup), 0);
+        return path;
+    }
+
 protected:
     void TearDown() override {
         if (reader >= 0) ::close(reader);
@@ -211,6 +225,19 @@ INSTANTIATE_TEST_SUITE_P(
                         return fifo;
                     },
                     "another user's FIFO"},
+        PlantedCase{"their_link_to_a_device_in_a_folder_of_theirs",
+                    [](Planted& f) { return f.plant_in_their_folder("out", "/dev/null"); }, "another user's link"},
+        PlantedCase{"their_link_to_the_devices_folder_in_a_folder_of_theirs",
+                    [](Planted& f) { return f.plant_in_their_folder("dev", "/dev") + "/null"; },
+                    "another user's link"},
+        PlantedCase{"their_link_to_a_fifo_of_ours_that_is_read",
+                    [](Planted& f) {
+                        const std::string fifo = fs::path(f.victim()).parent_path().string() + "/fifo";
+                        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                        f.reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                        return f.plant_in_their_folder("out", fifo);
+                    },
+                    "another user's link"},
         PlantedCase{"own_fifo_without_a_reader",
                     [](Planted& f) {
                         const std::string fifo = f.shared("out");
