@@ -14,13 +14,13 @@
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
 #include "cli/OptionCursor.h"
-#include "render/ParameterArguments.h"
 #include "cli/TerminalText.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/OutputFile.h"
 #include "presets/BankFile.h"
 #include "presets/BankXmlReader.h"
 #include "presets/PresetException.h"
+#include "render/ParameterArguments.h"
 
 namespace {
 

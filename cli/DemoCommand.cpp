@@ -6,11 +6,11 @@
 #include <string>
 
 #include "cli/CommandRegistry.h"
+#include "cli/FileRenderJob.h"
+#include "cli/OptionCursor.h"
 #include "render/DemoSignal.h"
 #include "render/EffectSetup.h"
-#include "cli/FileRenderJob.h"
 #include "render/NumberText.h"
-#include "cli/OptionCursor.h"
 
 namespace {
 

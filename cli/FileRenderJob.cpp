@@ -14,14 +14,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "render/BlockRenderer.h"
-#include "cli/ProgressBar.h"
 #include "cli/OutputFormat.h"
+#include "cli/ProgressBar.h"
 #include "cli/SoundFile.h"
+#include "cli/TerminalText.h"
 #include "cli/TriangularDither.h"
 #include "cli/WavHeader.h"
-#include "cli/TerminalText.h"
 #include "platform/files/OutputFile.h"
+#include "render/BlockRenderer.h"
 
 namespace tsv::cli {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "render/EffectSetup.h"
 #include "cli/RenderLoop.h"
+#include "render/EffectSetup.h"
 
 namespace tsv::cli {
 

@@ -10,14 +10,14 @@
 
 #include "cli/BitmapArgument.h"
 #include "cli/CommandRegistry.h"
-#include "render/EffectSetup.h"
 #include "cli/FactoryBankFile.h"
 #include "cli/FileRenderJob.h"
-#include "render/NumberText.h"
 #include "cli/OptionCursor.h"
 #include "cli/SameFile.h"
 #include "cli/SoundFile.h"
 #include "engine/SampleRateRange.h"
+#include "render/EffectSetup.h"
+#include "render/NumberText.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "render/BlockRenderer.h"
 #include "cli/ProgressBar.h"
+#include "render/BlockRenderer.h"
 
 namespace tsv::cli {
 

@@ -14,12 +14,12 @@
 #include "dsp/os2Distort.h"
 #include "engine/BitmapArrayObject.h"
 #include "engine/IEffectBase.h"
+#include "engine/PresetExchange.h"
 #include "engine/RateMapping.h"
 #include "engine/StepRandom.h"
 #include "engine/StepTimeUnit.h"
 #include "engine/TimeInfo.h"
 #include "parameters/ParameterEntries.h"
-#include "engine/PresetExchange.h"
 #include "presets/ProgramTessivar.h"
 
 namespace vx {

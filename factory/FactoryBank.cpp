@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "engine/EffectTessivar.h"
-#include "factory/FactoryPrograms.h"
 #include "engine/PresetExchange.h"
+#include "factory/FactoryPrograms.h"
 #include "presets/PresetManager.h"
 #include "presets/PresetValueText.h"
 

@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include "engine/EffectTessivar.h"
+#include "engine/PresetExchange.h"
 #include "factory/FactoryPrograms.h"
 #include "lv2/PortIndex.h"
 #include "lv2/PortTable.h"
 #include "lv2/TurtleWriter.h"
-#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::factory {

@@ -16,9 +16,9 @@
 #include <png++/png.hpp>
 
 #include "engine/EffectTessivar.h"
+#include "engine/PresetExchange.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
-#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 #include "presets/Utf8Text.h"
 

@@ -5,17 +5,17 @@
 #include <cstring>
 #include <new>
 
-#include "bitmap/BitmapChannel.h"
 #include "bitmap/Base64.h"
+#include "bitmap/BitmapChannel.h"
 #include "engine/EffectTessivar.h"
+#include "engine/PresetExchange.h"
 #include "lv2/FactoryPresetJob.h"
 #include "lv2/SteadyBankText.h"
 #include "platform/bundle/BundleRegistry.h"
-#include "presets/PresetException.h"
-#include "engine/PresetExchange.h"
-#include "presets/Utf8Text.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
+#include "presets/PresetException.h"
+#include "presets/Utf8Text.h"
 
 namespace tsv::lv2 {
 namespace {

@@ -9,10 +9,10 @@
 #include "bitmap/BitmapText.h"
 #include "engine/EffectTessivar.h"
 #include "engine/ParameterInfo.h"
+#include "engine/PresetExchange.h"
 #include "platform/files/RegularFile.h"
 #include "presets/BankFile.h"
 #include "presets/PresetException.h"
-#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::lv2 {

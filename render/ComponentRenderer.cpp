@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 #include "bitmap/BitmapText.h"
-#include "render/BankProgram.h"
-#include "render/DefaultImageList.h"
-#include "render/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/files/RegularFile.h"
 #include "plugin/fxtsvrEntry.h"
 #include "plugin/fxtsvrProperties.h"
+#include "render/BankProgram.h"
+#include "render/DefaultImageList.h"
+#include "render/ParameterArguments.h"
 
 namespace tsv::render {
 

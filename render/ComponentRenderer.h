@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/au/ComponentHost.h"
 #include "render/BlockRenderer.h"
 #include "render/EffectSetup.h"
 #include "render/HostTransport.h"
-#include "platform/au/ComponentHost.h"
 
 namespace vx {
 class EffectTessivar;

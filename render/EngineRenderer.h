@@ -9,10 +9,10 @@
 // reference it is checked against.
 #include <memory>
 
+#include "engine/EffectTessivar.h"
 #include "render/BlockRenderer.h"
 #include "render/EffectSetup.h"
 #include "render/HostTransport.h"
-#include "engine/EffectTessivar.h"
 
 namespace tsv::render {
 

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "render/NumberText.h"
 #include "parameters/ValueText.h"
+#include "render/NumberText.h"
 
 namespace tsv::render {
 

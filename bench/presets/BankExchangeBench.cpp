@@ -9,9 +9,9 @@
 
 #include "bitmap/CPngBitmapHelper.h"
 #include "engine/EffectTessivar.h"
+#include "engine/PresetExchange.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/BankXmlReader.h"
-#include "engine/PresetExchange.h"
 
 namespace {
 

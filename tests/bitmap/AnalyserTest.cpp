@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "ImageFixture.h"
-#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/CBitmapArrayAnalyser.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "platform/graphics/DeviceImage.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

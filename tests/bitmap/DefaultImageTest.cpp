@@ -10,12 +10,12 @@
 
 #include "ImageFixture.h"
 #include "PngFixture.h"
-#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/BitmapText.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <string>
 
 #include "PngFixture.h"
-#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "engine/EffectTessivar.h"
-#include "platform/bundle/BundleRegistry.h"
 #include "engine/PresetExchange.h"
+#include "platform/bundle/BundleRegistry.h"
 #include "presets/PresetException.h"
 #include "tests/support/MemoryCeiling.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include "ImageFixture.h"
 #include "PngFixture.h"
-#include "tests/support/ScratchFolder.h"
 #include "bitmap/Base64.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "platform/graphics/DeviceImage.h"
 #include "platform/graphics/DeviceImageRef.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "render/ComponentRenderer.h"
-#include "render/EngineRenderer.h"
 #include "cli/RenderLoop.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/ComponentRenderer.h"
+#include "render/EngineRenderer.h"
 #include "tests/cli/BankFixture.h"
 #include "tests/support/ScratchFolder.h"
 

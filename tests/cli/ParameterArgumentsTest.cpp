@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "render/ParameterArguments.h"
 #include "engine/EffectTessivar.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/ParameterArguments.h"
 
 namespace tsv::test {
 namespace {

@@ -9,12 +9,12 @@
 #include "editor/BarScale.h"
 #include "editor/VXBarControl.h"
 #include "editor/VXBarControlCell.h"
+#include "parameters/ParameterEntries.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PeriodicEvents.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/ActionRecorder.h"
-#include "parameters/ParameterEntries.h"
 #include "tests/support/FakeClock.h"
 
 namespace tsv::editor {

@@ -18,13 +18,13 @@
 #include <functional>
 #include <thread>
 
-#include "editor/PopUpButton.h"
-#include "editor/FilterPanel.h"
 #include "editor/BarScale.h"
+#include "editor/FilterPanel.h"
+#include "editor/PopUpButton.h"
 #include "editor/TessivarEditor.h"
+#include "editor/VXBitmapLooper.h"
 #include "editor/VXFilterView.h"
 #include "editor/VXPeakMeter.h"
-#include "editor/VXBitmapLooper.h"
 #include "platform/ui/ChildProcess.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/FileChooser.h"
@@ -32,10 +32,10 @@
 #include "platform/ui/Window.h"
 #include "tests/editor/JackProbe.h"
 #include "tests/editor/PopupWindows.h"
-#include "tests/support/RecordingHost.h"
-#include "tests/support/ScratchFolder.h"
 #include "tests/editor/XdndSource.h"
 #include "tests/editor/XvfbServer.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {

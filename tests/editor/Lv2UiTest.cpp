@@ -35,12 +35,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/editor/PopupWindows.h"
-#include "tests/support/RecordingHost.h"
-#include "tests/support/ScratchFolder.h"
 #include "tests/editor/UiModuleFixture.h"
 #include "tests/editor/UiModuleHarness.h"
 #include "tests/editor/XdndSource.h"
 #include "tests/editor/XvfbServer.h"
+#include "tests/support/RecordingHost.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace tsv::editor {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "engine/EffectTessivar.h"
+#include "engine/PresetExchange.h"
 #include "factory/FactoryBank.h"
 #include "factory/FactoryPrograms.h"
 #include "platform/bundle/BundleRegistry.h"
 #include "presets/BankFile.h"
-#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
 
 namespace tsv::factory {

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <vector>
 
-#include "render/DemoSignal.h"
-#include "render/EngineRenderer.h"
 #include "factory/FactoryPrograms.h"
 #include "factory/ProgramListening.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/DemoSignal.h"
+#include "render/EngineRenderer.h"
 #include "tests/support/QuietLatticeTest.h"
 
 namespace tsv::factory {

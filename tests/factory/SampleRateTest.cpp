@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "render/EngineRenderer.h"
 #include "factory/FactoryPrograms.h"
 #include "factory/ProgramListening.h"
 #include "platform/bundle/BundleRegistry.h"
+#include "render/EngineRenderer.h"
 #include "tests/support/QuietLatticeTest.h"
 #include "tests/support/Spectrum.h"
 

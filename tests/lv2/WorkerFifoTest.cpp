@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "tests/support/LilvTestHost.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/StalledReads.h"
+#include "tests/support/TestFiles.h"
 
 namespace tsv::test {
 namespace {

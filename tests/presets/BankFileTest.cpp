@@ -5,9 +5,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "tests/support/ScratchFolder.h"
 #include "presets/BankFile.h"
 #include "presets/PresetException.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

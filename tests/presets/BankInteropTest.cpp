@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "BankFixtures.h"
-#include "tests/support/ScratchFolder.h"
 #include "presets/BankFile.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

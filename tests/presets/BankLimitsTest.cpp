@@ -11,10 +11,10 @@
 #include <string>
 
 #include "EffectRig.h"
-#include "tests/support/ScratchFolder.h"
 #include "bitmap/CPngBitmapHelper.h"
 #include "bitmap/PngCodec.h"
 #include "presets/PresetException.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

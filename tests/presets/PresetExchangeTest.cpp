@@ -4,12 +4,12 @@
 #include <thread>
 
 #include "EffectRig.h"
-#include "tests/support/ScratchFolder.h"
 #include "TimeText.h"
+#include "engine/PresetExchange.h"
 #include "parameters/ParameterEntries.h"
 #include "presets/PresetException.h"
-#include "engine/PresetExchange.h"
 #include "presets/PresetManager.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "parameters/ParameterEntries.h"
 #include "pluginterfaces/base/ustring.h"
 #include "tests/support/LilvTestHost.h"
-#include "tests/support/TestFiles.h"
 #include "tests/support/SystemCallGuard.h"
+#include "tests/support/TestFiles.h"
 #include "tests/vst3/Vst3TestHost.h"
 
 namespace tsv::test {
