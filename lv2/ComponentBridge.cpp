@@ -174,7 +174,8 @@ Outcome ComponentBridge::import_text(const std::string& text, const std::string&
         // not from slot 0, into which every render writes the values that play.
         float given[kParameterCount];
         vx::PresetExchange(*effect).import_slots_from_text(text, given);
-        for (std::uint32_t i = 0; i < kParameterCount; ++i) values[i] = vx::clamp_to_range(given[i], lowest_[i], highest_[i]);
+        for (std::uint32_t i = 0; i < kParameterCount; ++i)
+            values[i] = vx::clamp_to_range(given[i], lowest_[i], highest_[i]);
         return done("Preset bank imported from " + path);
     });
 }
