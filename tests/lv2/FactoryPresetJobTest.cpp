@@ -85,6 +85,8 @@ TEST(FactoryPresetJob, RefusesWhatItCannotLoadWholeWithAReason) {
 }
 
 TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
+    // Preset 5 ("Tape Drive") has bitmaps of its own, not the default program's #0.
+    constexpr int kPreset = 5;
     Folder folder;
     folder.write("factory.xml", bundle_bank());
     const auto owned = effect();
@@ -98,24 +100,24 @@ TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
     for (int p = 0; p < static_cast<int>(kParameterCount); ++p) playing_before[p] = fx.get_parameter(p);
 
     FactoryPresetJob job;
-    ASSERT_TRUE(job.read(folder.root().string(), 3).ok);
+    ASSERT_TRUE(job.read(folder.root().string(), kPreset).ok);
     float values[kParameterCount];
     const Outcome outcome = job.apply(fx, values);
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_NE(outcome.message.find("factory preset 3"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("factory preset " + std::to_string(kPreset)), std::string::npos) << outcome.message;
 
-    // Preset 3 of the same bank imported the way a bank is: the sound to expect.
+    // The preset of the same bank imported the way a bank is: the sound to expect.
     const auto owned_reference = effect();
     vx::EffectTessivar& reference = *owned_reference;
     vx::PresetExchange(reference).import_from_text(bundle_bank());
     for (int p = 0; p < static_cast<int>(kParameterCount); ++p) {
-        EXPECT_EQ(values[p], float(reference.program(3).values[p])) << p;
+        EXPECT_EQ(values[p], float(reference.program(kPreset).values[p])) << p;
         // The values are handed to the audio thread: the job never writes the
         // parameters the effect plays with.
         EXPECT_EQ(fx.get_parameter(p), playing_before[p]) << p;
     }
     for (bool left : {true, false})
-        EXPECT_EQ(fx.program(0).get_b64BitmapString(left), reference.program(3).get_b64BitmapString(left));
+        EXPECT_EQ(fx.program(0).get_b64BitmapString(left), reference.program(kPreset).get_b64BitmapString(left));
     EXPECT_NE(fx.program(0).get_b64BitmapString(true), left_before);
     EXPECT_STREQ(fx.program(0).name, "Default");
     for (int slot = 1; slot < vx::EffectTessivar::program_count; ++slot) {
