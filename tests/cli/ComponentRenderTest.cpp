@@ -137,7 +137,10 @@ struct BadBitmapCase {
 
 std::ostream& operator<<(std::ostream& out, const BadBitmapCase& c) { return out << c.name; }
 
-class BadBitmap : public ::testing::TestWithParam<BadBitmapCase> {};
+class BadBitmap : public ::testing::TestWithParam<BadBitmapCase> {
+protected:
+    void SetUp() override { REGISTER_BUNDLE(TSV_RESOURCE_SOURCE_DIR); }  // the component's resources
+};
 
 // A bitmap file the effect cannot read is refused with the reason, not a bare "cannot".
 TEST_P(BadBitmap, IsRefusedWithTheReason) {
