@@ -126,5 +126,39 @@ TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
     }
 }
 
+// An effect on which a block renders while the worker reads a preset into the live
+// slot: when the last parameter's name is asked for (the values before it are read by
+// then), every value that plays is written into the live slot again, as each render's
+// copy of the values into the effect does.
+class RenderedMeanwhile final : public vx::EffectTessivar {
+public:
+    void get_parameter_name(int index, char* buffer, unsigned long size) override {
+        if (index == static_cast<int>(kParameterCount) - 1)
+            for (int p = 0; p < static_cast<int>(kParameterCount); ++p) set_parameter(p, get_parameter(p));
+        vx::EffectTessivar::get_parameter_name(index, buffer, size);
+    }
+};
+
+TEST(FactoryPresetJob, ALoadHandsOverThePresetWhenABlockRendersMeanwhile) {
+    Folder folder;
+    folder.write("factory.xml", bundle_bank());
+    REGISTER_BUNDLE(TSV_LV2_BUNDLE_DIR);
+    RenderedMeanwhile fx;
+    fx.set_sample_rate(48000);
+    fx.init(2);
+    const auto owned_reference = effect();
+    vx::PresetExchange(*owned_reference).import_from_text(bundle_bank());
+    const vx::EffectTessivar::Program& preset = owned_reference->program(3);
+    ASSERT_NE(float(preset.values[2]), fx.get_parameter(2)) << "the preset must change Delay L";
+
+    FactoryPresetJob job;
+    ASSERT_TRUE(job.read(folder.root().string(), 3).ok);
+    float values[kParameterCount];
+    const Outcome outcome = job.apply(fx, values);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    for (int p = 0; p < static_cast<int>(kParameterCount); ++p)
+        EXPECT_EQ(values[p], float(preset.values[p])) << p << ": the values that played were handed over";
+}
+
 }  // namespace
 }  // namespace tsv::lv2
