@@ -5,11 +5,14 @@
 // the editor, and the processor's filter pictures, meters, bitmaps and messages arrive.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/FilterPanel.h"
@@ -456,6 +459,34 @@ TEST_F(Vst3EditorTest, TheProcessorFeedsPicturesMetersBitmapsAndMessages) {
     processor_->finish_jobs();
     frame_.loop.turn();
     EXPECT_NE(editor->messageLabel()->text().find("image.png"), std::string::npos) << editor->messageLabel()->text();
+}
+
+TEST_F(Vst3EditorTest, PollsWhileTheAudioThreadPlays) {
+    ASSERT_EQ(attach(), kResultOk);
+    TessivarEditor* editor = view_->editor();
+    ASSERT_NE(editor, nullptr);
+    // The host's audio thread plays while its UI thread runs the loop: every frame that
+    // arrives is whole (its sample rate first), however the two meet.
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int i = 0; i < 120; ++i) {
+            play(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        done = true;
+    });
+    int turns = 0;
+    while (!done) {
+        frame_.loop.turn();
+        ++turns;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    audio.join();
+    play(6);
+    frame_.loop.turn();
+    EXPECT_GT(turns, 1);
+    EXPECT_TRUE(editor->filterPanel()->picture(0)->hasFilter());
+    EXPECT_DOUBLE_EQ(editor->valueContext().sample_rate, 48000.0);
 }
 
 TEST(Vst3EditorView, OnlyTheEditorViewIsOffered) {
