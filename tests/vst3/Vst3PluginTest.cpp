@@ -162,7 +162,7 @@ TEST(Vst3Controller, ParametersFollowTheRecords) {
                     1e-6 * std::max(1.0f, std::abs(entry.initial)))
             << entry.name;
         const bool hidden = (info.flags & ParameterInfo::kIsHidden) != 0;
-        EXPECT_EQ(hidden, std::string(entry.name) == "unknwn" || !entry.automatable) << entry.name;
+        EXPECT_EQ(hidden, entry.off_host_controls()) << entry.name;
         EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, !hidden) << entry.name;
     }
     struct Case {
