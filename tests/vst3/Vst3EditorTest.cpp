@@ -39,6 +39,7 @@
 // Xlib last: its macros (None) would trip over the plug-in's headers.
 #include "platform/ui/X11Window.h"
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 
 namespace tsv::vst3ui {
 namespace {
@@ -203,6 +204,8 @@ protected:
             processor_->terminate();
         }
         if (display_) {
+            // The server's resources as they were (a test may have set Xft.dpi).
+            XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
             XDestroyWindow(display_, parent_);
             XCloseDisplay(display_);
         }
@@ -352,6 +355,28 @@ TEST_F(Vst3EditorTest, ScaleFactorAndHostSizes) {
     frame_.loop.turn();
     EXPECT_EQ(childSize(), std::make_pair(1300, 750));
     EXPECT_EQ(viewSize(), std::make_pair(1300, 750));
+}
+
+TEST_F(Vst3EditorTest, WithoutAScaleFactorTheServersDpiScales) {
+    // The X server's resources say 144 dpi: 1.5 times the size, asked of the host at attach.
+    const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
+    XSync(display_, False);
+    ASSERT_EQ(attach(), kResultOk);
+    frame_.loop.turn();
+    EXPECT_EQ(viewSize(), std::make_pair(1560, 900));
+    EXPECT_EQ(childSize(), std::make_pair(1560, 900));
+    ASSERT_FALSE(frame_.resizes.empty());
+    EXPECT_EQ(frame_.resizes.back(), std::make_pair(1560, 900));
+    // A host's factor wins, also over the resources the next time it opens.
+    view_->removed();
+    frame_.resizes.clear();
+    EXPECT_EQ(view_->setContentScaleFactor(1.0f), kResultTrue);
+    ASSERT_EQ(attach(), kResultOk);
+    frame_.loop.turn();
+    EXPECT_EQ(childSize(), std::make_pair(kWidth, kHeight));
+    EXPECT_TRUE(frame_.resizes.empty());
 }
 
 TEST_F(Vst3EditorTest, EditsReachTheHostAsBeginPerformEnd) {
