@@ -170,6 +170,9 @@ bool OutputFile::names_standard_output(const std::string& destination) {
     if (destination == "-") return true;
     struct stat link, target, out;
     if (::lstat(destination.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+    // Another user's link is no way to this process's standard output: planted in
+    // /tmp, it would send the bytes into whatever file the caller's output goes to.
+    if (!others_link_on(destination).empty()) return false;
     return ::stat(destination.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && same_file(target, out);
 }
 
