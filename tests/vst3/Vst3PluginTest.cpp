@@ -14,6 +14,7 @@
 
 #include "parameters/ParameterEntries.h"
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "tests/support/LilvTestHost.h"
 #include "tests/support/SystemCallGuard.h"
 #include "tests/support/TestFiles.h"
@@ -131,6 +132,21 @@ TEST(Vst3Module, OffersTheProcessorAndItsController) {
     EXPECT_NE(host.processor()->setBusArrangements(&mono, 1, &mono, 1), kResultTrue);
 }
 
+TEST(Vst3Module, TheControllerOffersAnX11EditorView) {
+    Vst3TestHost host;
+    ASSERT_TRUE(host.ok()) << host.error();
+    EXPECT_EQ(host.controller()->createView("another"), nullptr);
+    IPlugView* view = host.controller()->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_GT(size.getWidth(), 0);
+    EXPECT_GT(size.getHeight(), 0);
+    view->release();
+}
+
 TEST(Vst3Controller, ParametersFollowTheRecords) {
     Vst3TestHost host;
     ASSERT_TRUE(host.ok()) << host.error();
@@ -146,7 +162,7 @@ TEST(Vst3Controller, ParametersFollowTheRecords) {
                     1e-6 * std::max(1.0f, std::abs(entry.initial)))
             << entry.name;
         const bool hidden = (info.flags & ParameterInfo::kIsHidden) != 0;
-        EXPECT_EQ(hidden, std::string(entry.name) == "unknwn" || !entry.automatable) << entry.name;
+        EXPECT_EQ(hidden, entry.off_host_controls()) << entry.name;
         EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, !hidden) << entry.name;
     }
     struct Case {
@@ -319,7 +335,10 @@ TEST(Vst3Render, ProcessDoesNoAllocationLockOrSystemCall) {
     host.process(in_l.data(), in_r.data(), out_l.data(), out_r.data(), 512);  // the first block, unguarded
     // A program switch, so that its values and report reach process() while guarded.
     host.change(kProgramParameter, 2.0 / 15.0, 0);
+    // An editor listens: the filter pictures and meters are measured and handed over too.
+    ASSERT_EQ(host.send("tsv.monitor", {{"on", 1}, {"all", 1}}, {}), kResultOk);
     for (int block = 0; block < 40; ++block) {
+        if (block % 4 == 0) host.send("tsv.monitor", {{"on", 1}}, {});
         host.change_plain(vx::kDelayL, 0.1 + 0.01 * block, 100);
         host.change_plain(vx::kMix, 0.5, 300);
         host.change_plain(vx::kSyncDelay, block % 2, 17);
@@ -349,8 +368,7 @@ TEST(Vst3Programs, BankImportAndProgramSwitchReachProcessAndController) {
     host.process(nullptr, nullptr, l.data(), r.data(), 256);
     ASSERT_EQ(host.send("tsv.importBank", {}, {{"path", TSV_VST3_BUNDLE_DIR "/Contents/Resources/factory.xml"}}),
               kResultOk);
-    // Saving waits for the jobs asked for. (The live slot's values are taken while no
-    // block renders: each render writes every value into the live slot.)
+    // Saving waits for the jobs asked for.
     host.state();
     // The import plays slot 0.
     EXPECT_NEAR(host.controller()->normalizedParamToPlain(vx::kDelayL, wait_for_report(host, vx::kDelayL)),
@@ -387,7 +405,7 @@ TEST(Vst3Programs, FactoryPresetAndBitmapJobs) {
     host.process(nullptr, nullptr, l.data(), r.data(), 256);
     const std::string before = host.state();
     ASSERT_EQ(host.send("tsv.factoryPreset", {{"index", 5}}, {}), kResultOk);
-    host.state();  // waits for the job, with no block rendering meanwhile
+    host.state();  // waits for the job
     EXPECT_NEAR(host.controller()->normalizedParamToPlain(vx::kDelayL, wait_for_report(host, vx::kDelayL)),
                 presets[5].delay_l, 1e-4);
     const std::string with_preset = host.state();
