@@ -146,7 +146,10 @@ void VXFilterView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
         } else {
             std::snprintf(line, sizeof line, "loop %+.1f dB at %.0f Hz", loopGainDb_, loopGainFrequency_);
         }
-        context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 30.0}, kFontSize);
+        // The warning is said in full: a narrow picture writes it smaller.
+        double size = kFontSize;
+        while (size > 6.0 && ui::GraphicsContext::textWidth(line, size) > b.width() - 8.0) size -= 0.5;
+        context.drawText(line, ui::Point{b.minX() + 4.0, b.maxY() - 30.0}, size);
         context.setColor(kText);
     }
     const struct {

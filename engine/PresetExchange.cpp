@@ -74,6 +74,11 @@ void PresetExchange::push_preset_to_rpm(int index) {
 
 void PresetExchange::fill_preset_from_rpm(int index) {
     check_slot(index);
+    fill_preset_into(index, effect.program(index));
+}
+
+void PresetExchange::fill_preset_into(int index, EffectTessivar::Program& slot) {
+    check_slot(index);
     const std::string plugin = product_name();
     if (manager.current_bank < 0 || std::size_t(manager.current_bank) >= manager.banks.size() ||
         !manager.banks[std::size_t(manager.current_bank)])
@@ -93,7 +98,6 @@ void PresetExchange::fill_preset_from_rpm(int index) {
     }
     if (preset == nullptr || preset->plugin != plugin) return;
 
-    EffectTessivar::Program& slot = effect.program(index);
     slot.set_name(preset->name.substr(0, Utf8Text::cut_length(preset->name, name_length_read)).c_str());
     for (int side = 0; side < 2; ++side) {
         const std::string& text = preset->attribute_or_empty(vxfx::kBitmapChannelNames[side], "base64");
@@ -151,12 +155,12 @@ void PresetExchange::import_from_text(std::string_view text) {
     apply_bank(SlotZero::Select);
 }
 
-void PresetExchange::import_slots_from_text(std::string_view text) {
+void PresetExchange::import_slots_from_text(std::string_view text, float (&values)[kParameterCount]) {
     std::scoped_lock lock(manager.mutex);
     manager.parse_text(text);
     manager.clear();
     manager.build_from_xml();
-    apply_bank(SlotZero::BitmapsOnly);
+    apply_bank(SlotZero::BitmapsOnly, values);
 }
 
 void PresetExchange::import_from_xml(const std::string& path) {
@@ -191,12 +195,20 @@ void PresetExchange::check_bitmap_texts() {
 // SlotZero::BitmapsOnly). A bitmap text of slot 0 that
 // the effect cannot install is replaced by the text of the bitmap the effect is playing, so
 // that the effect keeps it; everything else is applied, and then the failure is reported.
-void PresetExchange::apply_bank(SlotZero slot_zero) {
+void PresetExchange::apply_bank(SlotZero slot_zero, float* zero_values) {
     check_bitmap_texts();
     EffectTessivar::Program& live = effect.program(0);
     const std::string playing[2] = {live.get_b64BitmapString(true), live.get_b64BitmapString(false)};
 
-    for (int i = 0; i < EffectTessivar::program_count; ++i) fill_preset_from_rpm(i);
+    // Slot 0 is filled in a copy, which then goes into the live slot: the values given
+    // out are the bank's even when a render writes the values that play into the live
+    // slot meanwhile.
+    EffectTessivar::Program zero = live;
+    fill_preset_into(0, zero);
+    live = zero;
+    if (zero_values)
+        for (int p = 0; p < EffectTessivar::parameter_count; ++p) zero_values[p] = zero.values[p];
+    for (int i = 1; i < EffectTessivar::program_count; ++i) fill_preset_from_rpm(i);
 
     std::string refused;
     for (int side = 0; side < 2; ++side) {

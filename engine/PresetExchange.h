@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "parameters/ParameterEntries.h"
+#include "presets/ProgramTessivar.h"
+
 namespace vx {
 
 class EffectTessivar;
@@ -38,6 +41,8 @@ public:
     // "Reverse R" falls back to "Reverse L" for banks that predate it) and each bitmap text
     // that is present, not empty, and base64 text or a default image ("#N"), never a path.
     void fill_preset_from_rpm(int index);
+    // As fill_preset_from_rpm, into slot instead of the effect's slot index.
+    void fill_preset_into(int index, ProgramTessivar<float, int>& slot);
 
     // Writes all 16 slots to the bank file at path. The text is built completely before the
     // file is touched and replaces it in one step: on any failure (PresetException
@@ -54,8 +59,11 @@ public:
     std::string export_to_text();
     void import_from_text(std::string_view text);
     // As import_from_text, but of slot 0 only the bitmaps are installed: its values are
-    // left to the caller, which hands them to whatever sets the effect's parameters.
-    void import_slots_from_text(std::string_view text);
+    // given in values (as the bank gives them) and left to the caller, which hands them
+    // to whatever sets the effect's parameters. Slot 0 is read from the bank into a copy
+    // first: while the effect renders, its live slot (slot 0) takes the values that
+    // play, so values read back from it would be those instead of the bank's.
+    void import_slots_from_text(std::string_view text, float (&values)[kParameterCount]);
 
 private:
     static void check_slot(int index);
@@ -66,7 +74,8 @@ private:
     std::string product_name();
     std::string parameter_name(int index);
     enum class SlotZero { Select, BitmapsOnly };
-    void apply_bank(SlotZero slot_zero);
+    // zero_values, when given, receives slot 0's values as the bank gives them.
+    void apply_bank(SlotZero slot_zero, float* zero_values = nullptr);
 
     EffectTessivar& effect;
     PresetManager& manager;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "factory/BandSonogram.h"
+#include "render/EffectSetup.h"
 
 namespace tsv::factory {
 
@@ -47,6 +48,15 @@ public:
     static StereoSignal noise();
     static StereoSignal melody();  // the demo melody and two seconds to ring out
 
+    // The material of the loudness checks, each peaking at -3 dBFS, 3 s of it and 3 s
+    // to ring out: plucked strings (eight notes, bright attacks, decaying harmonics),
+    // a voice (a sung "a" to "o" on a glottal pulse through formants, with vibrato and
+    // syllables), a click train (1 ms clicks every 250 ms).
+    static constexpr float test_peak = 0.70794576f;   // -3 dBFS
+    static StereoSignal plucks();
+    static StereoSignal voice();
+    static StereoSignal click_train();
+
     // The bank's program in `slot`, with `settings` (NAME=VALUE) applied on top. The
     // plug-in's bundle must be registered (the effect loads its default images).
     static ListeningReport listen(const std::string& bank_path, int slot, const std::vector<std::string>& settings = {});
@@ -54,6 +64,10 @@ public:
     // One render of input through the program; adds the effect's runaways to *runaways.
     static StereoSignal render(const std::string& bank_path, int slot, const std::vector<std::string>& settings,
                                const StereoSignal& input, std::uint64_t* runaways = nullptr);
+    // The same with a whole setup (tempo, bitmaps); its rate and block are this class's.
+    static StereoSignal render(render::EffectSetup setup, const StereoSignal& input, std::uint64_t* runaways = nullptr);
+    // The largest magnitude of both channels.
+    static float peak(const StereoSignal& s);
 };
 
 }  // namespace tsv::factory

@@ -7,8 +7,12 @@
 // Per program: the peak over the three standard renders, the lattice runaways, the echo
 // level of a click over time, the colour movement on noise, and the spectral distance to
 // the nearest other program and to the same program with Mix 0.1 higher (a tweak that
-// does not make another sound).
+// does not make another sound). Then the loudness checks: the peak in dBFS on plucks, a
+// voice and a click train at -3 dBFS, with the program's bitmaps and with its values
+// alone (the bitmaps a fresh instance has, #0 and #0, as in a host that applies a
+// preset's values but not its state).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -63,6 +67,25 @@ int main(int argc, char** argv) {
                         entries[i].name.c_str(), r.peak, static_cast<unsigned long long>(r.runaways), r.echo_db[0],
                         r.echo_db[1], r.echo_db[2], r.echo_db[3], r.movement_db, r.spread_db, nearest, tweak[i], entries[who].name.c_str(),
                         r.finite ? "" : " NOT FINITE");
+        }
+        std::printf("\n%-4s %-18s %7s %7s %7s   %s\n", "slot", "name", "plucks", "voice", "clicks",
+                    "values alone (dBFS)");
+        const StereoSignal inputs[3] = {ProgramListening::plucks(), ProgramListening::voice(),
+                                        ProgramListening::click_train()};
+        const auto db = [](float peak) { return peak > 0.0f ? 20.0 * std::log10(peak) : -200.0; };
+        for (const auto& e : entries) {
+            std::printf("%-4d %-18s", e.slot, e.name.c_str());
+            for (bool values_only : {false, true}) {
+                for (const StereoSignal& in : inputs) {
+                    tsv::render::EffectSetup setup;
+                    setup.bank_path = bank;
+                    setup.program = e.slot;
+                    setup.parameter_texts = settings;
+                    if (values_only) setup.bitmap_left = setup.bitmap_right = "#0";
+                    std::printf(" %7.2f", db(ProgramListening::peak(ProgramListening::render(setup, in))));
+                }
+                std::printf(values_only ? "\n" : "  ");
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tessivar_listen: %s\n", e.what());

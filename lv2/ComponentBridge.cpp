@@ -170,9 +170,12 @@ Outcome ComponentBridge::import_text(const std::string& text, const std::string&
     if (!effect) return failed("Cannot load " + path + ": the effect cannot be reached");
     return guarded("Cannot load " + path, [&] {
         // The slots are filled and slot 0's bitmaps installed here; its values reach
-        // the effect from the audio thread, as a program's do.
-        vx::PresetExchange(*effect).import_slots_from_text(text);
-        slot_values(0, values);
+        // the effect from the audio thread, as a program's do. They come from the bank,
+        // not from slot 0, into which every render writes the values that play.
+        float given[kParameterCount];
+        vx::PresetExchange(*effect).import_slots_from_text(text, given);
+        for (std::uint32_t i = 0; i < kParameterCount; ++i)
+            values[i] = vx::clamp_to_range(given[i], lowest_[i], highest_[i]);
         return done("Preset bank imported from " + path);
     });
 }

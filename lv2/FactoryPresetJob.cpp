@@ -95,25 +95,28 @@ Outcome FactoryPresetJob::apply(vx::EffectTessivar& effect, float (&values)[kPar
     presets.clear();
     presets.resize(std::size_t(live) + 1);
     presets[std::size_t(live)] = std::move(preset);
+    // The preset is read into a copy of the live slot; from the copy its values go to
+    // the caller and, with its bitmaps, into the live slot, whose name stays. Read back
+    // from the live slot they could be the values that play: every render writes those
+    // into it.
     vx::EffectTessivar::Program& slot = effect.program(live);
-    const std::string kept_name = slot.name;
+    vx::EffectTessivar::Program filled = slot;
     try {
-        vx::PresetExchange(effect, *manager_).fill_preset_from_rpm(live);
-        slot.set_name(kept_name.c_str());
-        // The values as the effect holds them (in range, not-a-number as the lowest),
-        // taken from the slot before the audio thread can write into it again.
+        vx::PresetExchange(effect, *manager_).fill_preset_into(live, filled);
+        // The values as the effect holds them (in range, not-a-number as the lowest).
         for (std::uint32_t i = 0; i < kParameterCount; ++i) {
             const vx::ParameterInfo* info = effect.get_parameter_info(static_cast<int>(i));
-            const float v = slot.values[i];
+            const float v = filled.values[i];
             values[i] = !info ? v : vx::clamp_to_range(v, info->min, info->max);
+            slot.values[i] = filled.values[i];
         }
+        slot.set_b64BitmapString(true, filled.get_b64BitmapString(true));
+        slot.set_b64BitmapString(false, filled.get_b64BitmapString(false));
         // The values reach the effect from the audio thread; here only the bitmaps.
         effect.install_program_bitmaps(live);
     } catch (const std::bad_alloc&) {
-        slot.set_name(kept_name.c_str());
         return failed(what + ": out of memory");
     } catch (const std::exception& e) {
-        slot.set_name(kept_name.c_str());
         return failed(what + ": " + e.what());
     }
     manager_.reset();

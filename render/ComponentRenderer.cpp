@@ -88,7 +88,18 @@ void ComponentRenderer::load_bank(const std::string& path) {
 }
 
 void ComponentRenderer::load_bitmap(const std::string& path, int channel) {
-    if (!is_default_image(path)) require_readable(path, "bitmap");
+    if (!is_default_image(path)) {
+        require_readable(path, "bitmap");
+        // What the component's load property runs, called here directly as for the
+        // bank, so that the reason (a PNG cut short, a file that does not answer)
+        // reaches the user instead of a bare status.
+        try {
+            effect().set_bitmap_path(path.c_str(), channel);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("cannot load bitmap '" + path + "': not a readable PNG image (" + e.what() + ")");
+        }
+        return;
+    }
     const au::AudioUnitPropertyID id = channel == 0 ? kPropertyLoadBitmapLeft : kPropertyLoadBitmapRight;
     const au::OSStatus status =
         host_.set_property(id, au::kAudioUnitScope_Global, 0, path.c_str(), static_cast<std::uint32_t>(path.size() + 1));

@@ -17,7 +17,9 @@ au::ComponentHost::Transport ContextTransport::at(const ProcessContext* context,
     const bool playing = (context->state & ProcessContext::kPlaying) != 0;
     double beat = (context->state & ProcessContext::kProjectTimeMusicValid) ? context->projectTimeMusic : 0.0;
     if (!std::isfinite(beat)) beat = 0.0;
-    if (playing && offset > 0) beat += offset * t.tempo / 60.0 / sample_rate;
+    // A tempo times offset that overflows (1e308 BPM) keeps the context's beat.
+    if (playing && offset > 0 && std::isfinite(beat + offset * t.tempo / 60.0 / sample_rate))
+        beat += offset * t.tempo / 60.0 / sample_rate;
     t.beat = beat;
     if (context->state & ProcessContext::kTimeSigValid && context->timeSigNumerator > 0 &&
         context->timeSigDenominator > 0) {
@@ -32,9 +34,13 @@ au::ComponentHost::Transport ContextTransport::at(const ProcessContext* context,
     } else {
         t.currentMeasureDownBeat = std::floor(beat / bar_length) * bar_length;
     }
+    if (!std::isfinite(t.currentMeasureDownBeat)) t.currentMeasureDownBeat = beat;
     const double samples_per_beat = sample_rate * 60.0 / t.tempo;
     const double to_next = (std::ceil(t.beat) - t.beat) * samples_per_beat;
-    t.deltaSampleOffsetToNextBeat = static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0));
+    // A tempo near 0 (1e-305 BPM) makes this infinite or not a number: such a value is
+    // never converted.
+    t.deltaSampleOffsetToNextBeat =
+        std::isfinite(to_next) ? static_cast<std::uint32_t>(std::clamp(to_next, 0.0, 4294967295.0)) : 0u;
     return t;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The identities of the VST3 plug-in: its two classes, the parameter that selects a
 // program, the program list, and the messages between controller and processor
-// (docs/vst3-messages.md).
+// (docs/vst3.md).
 #include <cstdint>
 
 #include "parameters/ParameterEntries.h"
@@ -37,6 +37,25 @@ inline constexpr const char* kExportBank = "tsv.exportBank";
 inline constexpr const char* kFactoryPreset = "tsv.factoryPreset";
 // controller -> processor: "index" (int, 0 ... 15), "name" (UTF-8 binary)
 inline constexpr const char* kRenameProgram = "tsv.renameProgram";
+// controller -> processor: "channel" (int 0/1), "code" (int, a bitmap operation)
+inline constexpr const char* kBitmapOperation = "tsv.bitmapOperation";
+// controller -> processor: "channel" (int 0/1), "path" (UTF-8 binary): the bitmap as PNG
+inline constexpr const char* kSaveBitmap = "tsv.saveBitmap";
+// controller -> processor: "index" (int, 0 ... 15): receives the live sound
+inline constexpr const char* kStoreProgram = "tsv.storeProgram";
+// controller -> processor, the editor's poll: "on" (int: 1 the editor listens, 0 it
+// stops), "all" (int: 1 answers with the bitmaps, names and message even when not new).
+// The processor answers at once with the messages below that are due.
+inline constexpr const char* kMonitor = "tsv.monitor";
+// processor -> controller: "state", "meters", "scan" (binary, native floats): the
+// filter pictures' lattices, the peaks and the scan positions (lv2/FilterMonitor.h)
+inline constexpr const char* kMonitorFrame = "tsv.monitorFrame";
+// processor -> controller: "channel" (int 0/1), "png" (binary): a bitmap as it is now
+inline constexpr const char* kBitmap = "tsv.bitmap";
+// processor -> controller: "names" (binary): the 16 program names, each ended by a zero byte
+inline constexpr const char* kProgramNames = "tsv.programNames";
+// processor -> controller: "text" (UTF-8 binary): the outcome of the last job in words
+inline constexpr const char* kText = "tsv.text";
 }  // namespace message
 
 }  // namespace tsv::vst3

@@ -4,6 +4,7 @@
 
 #include "engine/EffectTessivar.h"
 #include "pluginterfaces/base/ibstream.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "vst3/ControllerParameter.h"
 #include "vst3/SessionState.h"
@@ -31,6 +32,73 @@ bool read_all(IBStream* stream, std::string& bytes, std::size_t limit) {
 }
 
 }  // namespace
+
+namespace {
+TessivarController::ViewMaker view_maker = nullptr;
+}  // namespace
+
+void TessivarController::set_view_maker(ViewMaker maker) { view_maker = maker; }
+
+IPlugView* PLUGIN_API TessivarController::createView(FIDString name) {
+    if (!view_maker || !name || std::strcmp(name, ViewType::kEditor) != 0) return nullptr;
+    return view_maker(*this);
+}
+
+tresult PLUGIN_API TessivarController::setParamNormalized(ParamID tag, ParamValue value) {
+    const tresult result = EditControllerEx1::setParamNormalized(tag, value);
+    if (result == kResultOk && link_) link_->parameter_changed(tag, getParamNormalized(tag));
+    return result;
+}
+
+tresult PLUGIN_API TessivarController::notify(IMessage* message) {
+    if (!message || !message->getMessageID()) return kInvalidArgument;
+    if (std::strcmp(message->getMessageID(), message::kProgramNames) == 0) {
+        // The processor's names after an import, a rename or a store: the host's list shows them too.
+        const void* data = nullptr;
+        uint32 size = 0;
+        IAttributeList* attributes = message->getAttributes();
+        if (!attributes || attributes->getBinary("names", data, size) != kResultOk || !data) return kInvalidArgument;
+        std::array<std::string, kProgramCount> names;
+        const char* at = static_cast<const char*>(data);
+        const char* end = at + size;
+        for (auto& name : names) {
+            if (at >= end) break;
+            const char* stop = static_cast<const char*>(std::memchr(at, '\0', std::size_t(end - at)));
+            name.assign(at, stop ? stop : end);
+            at = stop ? stop + 1 : end;
+        }
+        show_names(names);
+        return kResultOk;
+    }
+    if (link_) {
+        link_->processor_message(*message);
+        return kResultOk;
+    }
+    return EditControllerEx1::notify(message);
+}
+
+std::vector<std::string> TessivarController::program_names() {
+    std::vector<std::string> names;
+    ProgramList* list = getProgramList(kProgramListId);
+    for (int32 i = 0; i < kProgramCount; ++i) {
+        String128 name{};
+        if (list) list->getProgramName(i, name);
+        names.push_back(Utf16Text::utf8(name));
+    }
+    return names;
+}
+
+tresult TessivarController::request(const char* id, std::initializer_list<std::pair<const char*, std::int64_t>> ints,
+                                    const char* text_key, const std::string& text) {
+    IMessage* message = allocateMessage();
+    if (!message) return kResultFalse;
+    message->setMessageID(id);
+    for (const auto& [key, value] : ints) message->getAttributes()->setInt(key, value);
+    if (text_key) message->getAttributes()->setBinary(text_key, text.data(), static_cast<uint32>(text.size()));
+    const tresult result = sendMessage(message);
+    message->release();
+    return result;
+}
 
 FUnknown* TessivarController::create(void*) { return static_cast<IEditController*>(new TessivarController); }
 
@@ -68,6 +136,7 @@ void TessivarController::show_names(const std::array<std::string, kProgramCount>
         if (program) program->replaceString(i, name);
     }
     notifyProgramListChange(kProgramListId);
+    if (link_) link_->program_names_changed(program_names());
 }
 
 tresult PLUGIN_API TessivarController::setComponentState(IBStream* stream) {
@@ -113,6 +182,7 @@ tresult TessivarController::setProgramName(ProgramListID listId, int32 programIn
     if (result != kResultOk) return result;
     if (auto* program = FCast<StringListParameter>(getParameterObject(kProgramParameterId)))
         program->replaceString(programIndex, name);
+    if (link_) link_->program_names_changed(program_names());
     if (IMessage* message = allocateMessage()) {
         message->setMessageID(message::kRenameProgram);
         const std::string text = Utf16Text::utf8(name);

@@ -111,6 +111,8 @@ bool TessivarProcessor::open_component(double sample_rate, std::uint32_t max_blo
         ports_[i] = &host_values_[i];
         latest_[i].store(initial[i], std::memory_order_relaxed);
     }
+    monitor_ = std::make_unique<lv2::FilterMonitor>(sample_rate);
+    monitor_seen_ = 0;   // an editor that listened keeps listening at the new rate
     component_ = std::move(component);
     playing_ = std::move(playing);
     sample_rate_ = sample_rate;
@@ -183,6 +185,7 @@ tresult PLUGIN_API TessivarProcessor::process(ProcessData& data) {
     const int32 frames = std::max<int32>(data.numSamples, 0);
     points_.collect(data.inputParameterChanges, frames);
     send_report(data);
+    monitor_before(data, frames);
     // What a job or a state handed over first: the host's changes of this block are newer.
     playing_->play(ports_, *component_);
     std::size_t next = 0;
@@ -202,7 +205,52 @@ tresult PLUGIN_API TessivarProcessor::process(ProcessData& data) {
         }
         data.outputs[0].silenceFlags = silent ? 3 : 0;
     }
+    monitor_after(data, frames);
     return kResultOk;
+}
+
+// Audio thread: the editor's poll starts or stops the measuring; the input is measured
+// before the render (a host may hand the same buffers for input and output).
+void TessivarProcessor::monitor_before(ProcessData& data, int32 frames) {
+    if (!monitor_) return;
+    const std::uint64_t requests = monitor_requests_.load(std::memory_order_acquire);
+    if (requests != monitor_seen_) {
+        monitor_seen_ = requests;
+        monitor_->subscribe(monitor_on_.load(std::memory_order_acquire));
+    }
+    component_->set_metering(monitor_->listening());
+    const float* in[2] = {nullptr, nullptr};
+    if (data.numInputs > 0 && data.inputs[0].numChannels >= 2 && data.inputs[0].channelBuffers32) {
+        in[0] = data.inputs[0].channelBuffers32[0];
+        in[1] = data.inputs[0].channelBuffers32[1];
+    }
+    monitor_->measure_input(in[0], in[1], static_cast<std::uint32_t>(frames));
+}
+
+// Audio thread: the output's peaks, and a frame for the editor when one is due.
+void TessivarProcessor::monitor_after(ProcessData& data, int32 frames) {
+    if (!monitor_) return;
+    const float* out[2] = {nullptr, nullptr};
+    if (data.numOutputs > 0 && data.outputs[0].numChannels >= 2 && data.outputs[0].channelBuffers32) {
+        out[0] = data.outputs[0].channelBuffers32[0];
+        out[1] = data.outputs[0].channelBuffers32[1];
+    }
+    monitor_->measure_output(out[0], out[1], static_cast<std::uint32_t>(frames));
+    const vx::EffectTessivar* effect = component_->effect();
+    // Frames count even when nothing can be handed over, so that the lease runs out.
+    if (!monitor_->advance(static_cast<std::uint32_t>(frames)) || !effect) return;
+    MonitorFrame::Frame* frame = monitor_frame_.begin_write();
+    if (!frame) return;   // the reader copies the last one: next block again
+    frame->state_count = monitor_->fill_state(*effect);
+    std::memcpy(frame->state, monitor_->state(), frame->state_count * sizeof(float));
+    float wet[2];
+    component_->take_wet_peaks(wet);
+    monitor_->fill_meters(wet);
+    std::memcpy(frame->meters, monitor_->meters(), sizeof frame->meters);
+    frame->scan[0] = component_->parameter(kMovedByEffect[0]);
+    frame->scan[1] = component_->parameter(kMovedByEffect[1]);
+    monitor_frame_.publish();
+    monitor_->sent();
 }
 
 void TessivarProcessor::apply_change(const ChangePoint& point) {
@@ -296,6 +344,12 @@ void TessivarProcessor::run_file_job(int kind, int channel, int code, const std:
             case lv2::JobKind::LoadBitmap:
                 outcome = component_->install_bitmap(channel, data, path);
                 break;
+            case lv2::JobKind::BitmapOperation:
+                outcome = component_->bitmap_operation(channel, code);
+                break;
+            case lv2::JobKind::SaveBitmap:
+                outcome = component_->bitmap_png(channel, data);
+                break;
             case lv2::JobKind::ExportBank:
                 outcome = component_->export_text(data);
                 break;
@@ -318,6 +372,8 @@ void TessivarProcessor::run_file_job(int kind, int channel, int code, const std:
     if (outcome.ok && job.header.kind == lv2::JobKind::ExportBank) {
         const lv2::Outcome written = lv2::JobFiles::write_output(job, data);
         outcome = written.ok ? lv2::Outcome{true, "Preset bank exported to " + path} : written;
+    } else if (outcome.ok && job.header.kind == lv2::JobKind::SaveBitmap) {
+        outcome = lv2::JobFiles::write_output(job, data);
     }
     set_job_text(outcome.message);
 }
@@ -347,6 +403,40 @@ tresult PLUGIN_API TessivarProcessor::notify(IMessage* message) {
         request_factory_preset(static_cast<int>(std::clamp<int64>(number, -1, 1 << 20)));
         return kResultOk;
     }
+    if (id == message::kBitmapOperation || id == message::kSaveBitmap) {
+        const bool saving = id == message::kSaveBitmap;
+        int64 code = 0;
+        if (!attributes || attributes->getInt("channel", number) != kResultOk ||
+            (saving ? !text_attribute(attributes, "path", path) : attributes->getInt("code", code) != kResultOk))
+            return kInvalidArgument;
+        const int channel = number == 0 ? 0 : 1;
+        const lv2::JobKind kind = saving ? lv2::JobKind::SaveBitmap : lv2::JobKind::BitmapOperation;
+        const int operation = static_cast<int>(std::clamp<int64>(code, -1, 1 << 20));
+        jobs_->post([this, kind, channel, operation, path] { run_file_job(int(kind), channel, operation, path); });
+        return kResultOk;
+    }
+    if (id == message::kStoreProgram) {
+        if (!attributes || attributes->getInt("index", number) != kResultOk) return kInvalidArgument;
+        const int slot = static_cast<int>(std::clamp<int64>(number, -1, kProgramCount));
+        jobs_->post([this, slot] {
+            std::lock_guard<std::mutex> lock(control_mutex_);
+            const lv2::Outcome outcome = component_->store_program(slot);
+            if (outcome.ok) current_program_ = slot;
+            set_job_text(outcome.message);
+        });
+        return kResultOk;
+    }
+    if (id == message::kMonitor) {
+        int64 on = 1, all = 0;
+        if (attributes) {
+            attributes->getInt("on", on);
+            attributes->getInt("all", all);
+        }
+        monitor_on_.store(on != 0, std::memory_order_release);
+        monitor_requests_.fetch_add(1, std::memory_order_acq_rel);
+        if (on != 0) answer_poll(all != 0);
+        return kResultOk;
+    }
     if (id == message::kRenameProgram) {
         std::string name;
         if (!attributes || attributes->getInt("index", number) != kResultOk || !text_attribute(attributes, "name", name))
@@ -370,8 +460,62 @@ void TessivarProcessor::finish_jobs() {
 }
 
 void TessivarProcessor::set_job_text(const std::string& text) {
-    std::lock_guard<std::mutex> lock(text_mutex_);
-    job_text_ = text;
+    {
+        std::lock_guard<std::mutex> lock(text_mutex_);
+        job_text_ = text;
+    }
+    // Every job and state ends here: what the editor shows of them may have changed.
+    news_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TessivarProcessor::send_binary(const char* id, std::initializer_list<std::pair<const char*, std::string>> binaries,
+                                    std::int64_t channel) {
+    IMessage* message = allocateMessage();
+    if (!message) return;
+    message->setMessageID(id);
+    if (IAttributeList* attributes = message->getAttributes()) {
+        if (channel >= 0) attributes->setInt("channel", channel);
+        for (const auto& [key, bytes] : binaries)
+            attributes->setBinary(key, bytes.data(), static_cast<uint32>(bytes.size()));
+    }
+    sendMessage(message);
+    message->release();
+}
+
+void TessivarProcessor::answer_poll(bool everything) {
+    MonitorFrame::Frame frame;
+    if (monitor_frame_.take(frame)) {
+        auto floats = [](const float* values, std::size_t count) {
+            return std::string(reinterpret_cast<const char*>(values), count * sizeof(float));
+        };
+        send_binary(message::kMonitorFrame, {{"state", floats(frame.state, frame.state_count)},
+                                             {"meters", floats(frame.meters, lv2::FilterMonitor::kMeterCount)},
+                                             {"scan", floats(frame.scan, 2)}});
+    }
+    if (everything) news_sent_ = 0;   // news_ starts at 1: it differs until sent
+    const std::uint64_t news = news_.load(std::memory_order_acquire);
+    if (news != news_sent_) {
+        // A job holds the lock for as long as it runs: the next poll asks again.
+        std::unique_lock<std::mutex> lock(control_mutex_, std::try_to_lock);
+        if (lock.owns_lock() && component_) {
+            news_sent_ = news;
+            std::string png[2];
+            for (int channel = 0; channel < 2; ++channel) component_->bitmap_png(channel, png[channel]);
+            char names[kProgramCount][lv2::kProgramNameCapacity];
+            component_->program_names(names);
+            lock.unlock();
+            for (int channel = 0; channel < 2; ++channel)
+                if (!png[channel].empty()) send_binary(message::kBitmap, {{"png", png[channel]}}, channel);
+            std::string list;
+            for (const auto& name : names) list.append(name, strnlen(name, sizeof name)).push_back('\0');
+            send_binary(message::kProgramNames, {{"names", list}});
+        }
+    }
+    const std::string text = last_job_text();
+    if (everything || text != text_sent_) {
+        text_sent_ = text;
+        if (!text.empty()) send_binary(message::kText, {{"text", text}});
+    }
 }
 
 std::string TessivarProcessor::last_job_text() {

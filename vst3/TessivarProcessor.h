@@ -15,11 +15,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "lv2/ComponentBridge.h"
+#include "lv2/FilterMonitor.h"
 #include "plugin/Handover.h"
 #include "plugin/PlayingValues.h"
 #include "public.sdk/source/vst/vstcomponent.h"
@@ -27,6 +30,7 @@
 #include "vst3/ChangePoints.h"
 #include "vst3/Ids.h"
 #include "vst3/JobThread.h"
+#include "vst3/MonitorFrame.h"
 #include "vst3/SessionState.h"
 
 namespace tsv::vst3 {
@@ -64,7 +68,7 @@ public:
     // ---- IProcessContextRequirements ----
     Steinberg::uint32 PLUGIN_API getProcessContextRequirements() override;
 
-    // ---- IConnectionPoint: the controller's requests (docs/vst3-messages.md) ----
+    // ---- IConnectionPoint: the controller's requests (docs/vst3.md) ----
     Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
 
     // Asks the job thread to make the factory bank's preset of that position the live
@@ -98,11 +102,18 @@ private:
     void run_program_switch(int slot);
     void run_file_job(int kind, int channel, int code, const std::string& path);
     void set_job_text(const std::string& text);
+    // Host's thread (the editor's poll): sends what is due of the monitor frame, the
+    // bitmaps, the names and the last job's text.
+    void answer_poll(bool everything);
+    void send_binary(const char* id, std::initializer_list<std::pair<const char*, std::string>> binaries,
+                     std::int64_t channel = -1);
 
     // ---- audio thread ----
     void apply_change(const ChangePoint& point);
     void render_piece(Steinberg::Vst::ProcessData& data, std::int32_t start, std::int32_t frames);
     void send_report(Steinberg::Vst::ProcessData& data);
+    void monitor_before(Steinberg::Vst::ProcessData& data, std::int32_t frames);
+    void monitor_after(Steinberg::Vst::ProcessData& data, std::int32_t frames);
 
     std::mutex control_mutex_;
     std::unique_ptr<lv2::ComponentBridge> component_;
@@ -127,6 +138,18 @@ private:
     const float* ports_[kParameterCount] = {};
     ChangePoints points_;
     Report report_taken_;
+
+    // The editor's filter pictures and meters: measured on the audio thread while an
+    // editor polls (its lease in monitor_), handed over in monitor_frame_.
+    std::unique_ptr<lv2::FilterMonitor> monitor_;
+    MonitorFrame monitor_frame_;
+    std::atomic<std::uint64_t> monitor_requests_{0};
+    std::atomic<bool> monitor_on_{false};
+    std::uint64_t monitor_seen_ = 0;   // audio thread
+    // Counts the jobs and states done: the editor is sent bitmaps and names when it moved.
+    std::atomic<std::uint64_t> news_{1};
+    std::uint64_t news_sent_ = 0;      // the polling thread's
+    std::string text_sent_;            // the polling thread's
 };
 
 }  // namespace tsv::vst3

@@ -5,7 +5,7 @@
 // source-tree resources; the LV2 plug-in: its bundle folder, at instantiation).
 //
 //   auto& bundles = tsv::platform::BundleRegistry::instance();
-//   bundles.register_bundle(tsv::platform::plugin_bundle_identifier, "/usr/share/tessivar");
+//   bundles.register_bundle(tsv::platform::plugin_bundle_identifier, "/usr/lib/lv2/tessivar.lv2");
 //   if (auto plugin = bundles.bundle_with_identifier(tsv::platform::plugin_bundle_identifier))
 //       auto bytes = plugin->read_resource("default_0", "png");
 //

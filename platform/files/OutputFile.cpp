@@ -116,23 +116,40 @@ std::string parent_of(std::string path) {
     return path.substr(0, slash);
 }
 
-// The first link along path (each folder on the way, and the last name) that is
-// another user's in a shared folder; empty when there is none.
-std::string foreign_link_on(const std::string& path) {
+// The first link along path (each folder on the way, and the last name) for which
+// untrusted(link's status, link's path) holds; empty when there is none.
+template <class Untrusted>
+std::string first_link_on(const std::string& path, Untrusted untrusted) {
     std::size_t end = path[0] == '/' ? 1 : 0;
     while (end < path.size()) {
         std::size_t next = path.find('/', end);
         if (next == std::string::npos) next = path.size();
         if (next > end) {
             const std::string prefix = path.substr(0, next);
-            struct stat entry, folder;
-            if (::lstat(prefix.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) &&
-                ::stat(parent_of(prefix).c_str(), &folder) == 0 && foreign_in_shared_folder(entry.st_uid, folder))
+            struct stat entry;
+            if (::lstat(prefix.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) && untrusted(entry, prefix))
                 return prefix;
         }
         end = next + 1;
     }
     return {};
+}
+
+// The first link along path that is another user's in a shared folder.
+std::string foreign_link_on(const std::string& path) {
+    return first_link_on(path, [](const struct stat& link, const std::string& at) {
+        struct stat folder;
+        return ::stat(parent_of(at).c_str(), &folder) == 0 && foreign_in_shared_folder(link.st_uid, folder);
+    });
+}
+
+// The first link along path owned by neither the caller nor root, in any folder: a
+// device or a FIFO is written into only through links the caller or the system made,
+// never through one another user placed in a folder of theirs.
+std::string others_link_on(const std::string& path) {
+    return first_link_on(path, [](const struct stat& link, const std::string&) {
+        return link.st_uid != ::geteuid() && link.st_uid != 0;
+    });
 }
 
 // Whether the FIFO at path (through links) is another user's in a shared folder.
@@ -202,6 +219,8 @@ OutputFile::OutputFile(std::string destination, Accept accept) : destination_(st
         if (!any_output) fail(std::string("it is ") + (S_ISFIFO(target.st_mode) ? "a FIFO" : "a device") + ", not a regular file");
         if (S_ISFIFO(target.st_mode) && foreign_fifo(destination_, target.st_uid))
             fail("it is another user's FIFO in a shared folder (not opened)");
+        // Before the open too: opening some devices already does something.
+        refuse_others_links();
         if (open_direct()) return;
         // It became a regular file meanwhile: staged after all.
         if (::lstat(destination_.c_str(), &link) != 0) fail_errno(errno);
@@ -210,6 +229,13 @@ OutputFile::OutputFile(std::string destination, Accept accept) : destination_(st
     }
     // A regular file keeps its mode and owner; a link is replaced by a new file.
     open_staged(folder, name, S_ISREG(link.st_mode) ? &link : nullptr);
+}
+
+void OutputFile::refuse_others_links() const {
+    const std::string link = others_link_on(destination_);
+    if (link.empty()) return;
+    fail((link == destination_ ? std::string("it is") : "'" + link + "' is") +
+         " another user's link (a device or FIFO is not written through it)");
 }
 
 bool OutputFile::open_direct() {
@@ -238,6 +264,16 @@ bool OutputFile::open_direct() {
     if (S_ISFIFO(info.st_mode) && foreign_fifo(destination_, info.st_uid)) {
         ::close(fd);
         fail("it is another user's FIFO in a shared folder (not opened)");
+    }
+    // Checked on what was opened: a link planted after the checks of the path before
+    // the open is seen here.
+    if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+        try {
+            refuse_others_links();
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
     }
     if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
         ::close(fd);

@@ -14,7 +14,10 @@
 // - "-", or a link that leads to the process's own standard output (/dev/stdout,
 //   /dev/fd/1): standard output, written into.
 // - a character device or a FIFO (also through a link): written straight into. A FIFO
-//   is opened without waiting: one without a reader is refused.
+//   is opened without waiting: one without a reader is refused. The links on the way
+//   (the last name's and the folders') must be the caller's or root's, in any folder,
+//   checked before and again after the open: another user's link in a folder of theirs
+//   would send the bytes into any device.
 //
 // In a sticky folder that everyone may write to (/tmp), a link or a FIFO owned by
 // neither the caller nor the folder's owner is never followed or opened, whatever the
@@ -70,6 +73,7 @@ public:
 private:
     [[noreturn]] void fail(const std::string& why) const;
     [[noreturn]] void fail_errno(int error) const;
+    void refuse_others_links() const;
     bool open_direct();
     void open_staged(const std::string& folder, const std::string& name, const struct stat* replaced);
 

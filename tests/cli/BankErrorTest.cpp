@@ -14,16 +14,11 @@
 namespace tsv::test {
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The bank of BankFixture with the left bitmap text of preset `preset` replaced.
 std::string bank_with_left_bitmap(const ScratchFolder& files, int preset, const std::string& text) {
     const std::string path = files.file("bank-" + std::to_string(preset) + ".xml");
     BankFixture::write(path);
-    std::string bank = read_text(path);
+    std::string bank = read_file(path);
     std::size_t at = 0;
     for (int i = 0; i <= preset; ++i) at = bank.find("<Preset ", at + 1);
     at = bank.find("base64=\"", bank.find("id=\"Bitmap L\"", at)) + 8;

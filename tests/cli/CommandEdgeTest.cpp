@@ -46,7 +46,7 @@ void write_wav_with_rate(const std::string& path, std::uint32_t rate) {
     bytes += "data";
     put(bytes, 32, 4);
     bytes += std::string(32, '\0');
-    write_text(path, bytes);
+    write_file(path, bytes);
 }
 
 class CommandEdge : public ::testing::Test {
@@ -75,7 +75,7 @@ protected:
         EXPECT_TRUE(command.wait(60.0));
         Outcome o;
         o.status = command.exit_status();
-        o.err = read_text(streams.err);
+        o.err = read_file(streams.err);
         o.lines = messages(o.err);
         if (terminal >= 0) ::close(terminal);
         return o;
@@ -137,16 +137,16 @@ TEST_P(ShownText, ControlCharactersArePrintedEscaped) {
     const ShownTextCase& c = GetParam();
     const std::string bank = files.file("bank.xml");
     ASSERT_EQ(tessivar({"bank", "export", bank}).status, 0);
-    std::string text = read_text(bank);
+    std::string text = read_file(bank);
     const auto at = text.find(c.attribute);
     ASSERT_NE(at, std::string::npos);
     const auto open = at + std::string(c.attribute).size();
     text.replace(open, text.find('"', open) - open, c.hostile);
-    write_text(bank, text);
+    write_file(bank, text);
 
     const auto r = tessivar({"bank", "show", bank});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string out = read_text(captures.file("stdout"));
+    const std::string out = read_file(captures.file("stdout"));
     EXPECT_NE(out.find(c.shown), std::string::npos) << out.substr(0, 300);
     const auto raw = std::find_if(out.begin(), out.end(), [](char ch) {
         const auto byte = static_cast<unsigned char>(ch);
@@ -229,7 +229,7 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
     const std::string long_name = std::string(250 - 4, 'n') + ".wav";
     const std::string out = files.file(c.out_name);
     if (c.mode) {
-        write_text(out, "old");
+        write_file(out, "old");
         ::chmod(out.c_str(), c.mode);
     }
     if (c.link_to) fs::create_symlink(c.link_to, out);
@@ -247,7 +247,7 @@ TEST_P(Oddity, IsAnsweredAsAUserExpects) {
         struct stat info {};
         ASSERT_EQ(::stat(out.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, c.mode);
-        EXPECT_NE(read_text(out), "old");
+        EXPECT_NE(read_file(out), "old");
     }
     if (c.link_to) {
         // A link stays where the command failed, and is replaced where it wrote OUT.
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 // needing no root) names OUT, never the hidden file it was writing.
 TEST_F(CommandEdge, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
     AudioClip(8000, 2, 8000).save(files.file("in.wav"));
-    write_text(files.file("out.wav"), "old");
+    write_file(files.file("out.wav"), "old");
     RunningCommand::Streams streams;
     streams.out = captures.file("stdout");
     streams.err = captures.file("stderr");
@@ -302,11 +302,11 @@ TEST_F(CommandEdge, AFailedWriteNamesTheOutputNotItsTemporaryFile) {
     RunningCommand command({"render", files.file("in.wav"), files.file("out.wav"), "--tail", "10"}, streams);
     ASSERT_TRUE(command.wait(60.0));
     EXPECT_EQ(command.exit_status(), 1);
-    const auto lines = messages(read_text(streams.err));
-    ASSERT_EQ(lines.size(), 1u) << read_text(streams.err);
+    const auto lines = messages(read_file(streams.err));
+    ASSERT_EQ(lines.size(), 1u) << read_file(streams.err);
     EXPECT_NE(lines[0].find("cannot write '" + files.file("out.wav") + "'"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find(".tmp-"), std::string::npos) << lines[0];
-    EXPECT_EQ(read_text(files.file("out.wav")), "old");
+    EXPECT_EQ(read_file(files.file("out.wav")), "old");
     EXPECT_EQ(files.entries(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 

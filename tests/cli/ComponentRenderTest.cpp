@@ -128,5 +128,43 @@ INSTANTIATE_TEST_SUITE_P(
                      true, "#1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+
+struct BadBitmapCase {
+    const char* name;
+    std::size_t kept;    // bytes of a default image's PNG kept; 0: a text file instead
+    const char* reason;  // part of the error besides the path
+};
+
+std::ostream& operator<<(std::ostream& out, const BadBitmapCase& c) { return out << c.name; }
+
+class BadBitmap : public ::testing::TestWithParam<BadBitmapCase> {
+protected:
+    void SetUp() override { REGISTER_BUNDLE(TSV_RESOURCE_SOURCE_DIR); }  // the component's resources
+};
+
+// A bitmap file the effect cannot read is refused with the reason, not a bare "cannot".
+TEST_P(BadBitmap, IsRefusedWithTheReason) {
+    const BadBitmapCase& c = GetParam();
+    ScratchFolder folder;
+    std::string bytes = "a text, not an image";
+    if (c.kept > 0) bytes = read_file(std::string(TSV_RESOURCE_SOURCE_DIR) + "/default_1.png").substr(0, c.kept);
+    render::EffectSetup setup;
+    setup.bitmap_left = folder.write("bad.png", bytes);
+    std::string error;
+    try {
+        render::ComponentRenderer renderer(setup);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("cannot load bitmap '" + *setup.bitmap_left + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadBitmap,
+                         ::testing::Values(BadBitmapCase{"cut_short", 3000, "ends early"},
+                                           BadBitmapCase{"header_only", 40, "ends early"},
+                                           BadBitmapCase{"not_an_image", 0, "not a PNG file"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tsv::test

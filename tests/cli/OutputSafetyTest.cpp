@@ -38,7 +38,7 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 // Frames of a WAV/RF64 file held in memory, or -1 when libsndfile cannot read it.
 long long frames_of_wav_bytes(const std::string& bytes, const ScratchFolder& scratch) {
     const std::string path = scratch.file("captured.wav");
-    write_text(path, bytes);
+    write_file(path, bytes);
     try {
         return static_cast<long long>(AudioClip::load(path).frames());
     } catch (const std::exception&) {
@@ -144,7 +144,7 @@ void backdate(const std::string& path) {
 
 TEST_P(Interrupted, LeavesNoTemporaryFileAndExitsWithTheSignalsStatus) {
     AudioClip(8000, 1, 8000).save(files.file("in.wav"));
-    write_text(files.file("out.wav"), "previous");
+    write_file(files.file("out.wav"), "previous");
     const std::vector<std::string> before = files.entries();
 
     {
@@ -156,8 +156,8 @@ TEST_P(Interrupted, LeavesNoTemporaryFileAndExitsWithTheSignalsStatus) {
         run(render);
         if (GetParam().signal_number != SIGKILL) {
             EXPECT_EQ(render.exit_status(), GetParam().status);
-            const auto lines = messages(read_text(err));
-            ASSERT_EQ(lines.size(), 1u) << read_text(err);
+            const auto lines = messages(read_file(err));
+            ASSERT_EQ(lines.size(), 1u) << read_file(err);
             EXPECT_TRUE(starts_with(lines[0], "tessivar: ")) << lines[0];
         } else {
             EXPECT_EQ(render.term_signal(), SIGKILL);
@@ -171,13 +171,13 @@ TEST_P(Interrupted, LeavesNoTemporaryFileAndExitsWithTheSignalsStatus) {
             const std::string fresh = ".out.wav.tmp-999999999-BBBBBB";
             const std::string foreign = ".out.wav.tmp-999999998-CCCCCC";
             const std::string other = ".other.wav.tmp-999999997-DDDDDD";
-            for (const auto& name : {live, fresh, foreign, other}) write_text(files.file(name), "x");
+            for (const auto& name : {live, fresh, foreign, other}) write_file(files.file(name), "x");
             for (const auto& name : {live, foreign, other}) backdate(files.file(name));
             const bool chowned = ::chown(files.file(foreign).c_str(), 65534, 65534) == 0;
 
             RunningCommand again({"render", files.file("in.wav"), files.file("out.wav"), "--tail", "0"}, streams(captures.file("stdout")));
             run(again);
-            EXPECT_EQ(again.exit_status(), 0) << read_text(err);
+            EXPECT_EQ(again.exit_status(), 0) << read_file(err);
             EXPECT_FALSE(fs::exists(files.file(staged)));
             for (const auto& name : {live, fresh, other}) EXPECT_TRUE(fs::exists(files.file(name))) << name;
             if (chowned) {
@@ -187,7 +187,7 @@ TEST_P(Interrupted, LeavesNoTemporaryFileAndExitsWithTheSignalsStatus) {
         }
     }
     EXPECT_EQ(files.entries(), before);
-    EXPECT_EQ(read_text(files.file("out.wav")), "previous");
+    EXPECT_EQ(read_file(files.file("out.wav")), "previous");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupted,
@@ -242,7 +242,7 @@ TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
         case Target::StandardOut: break;
         case Target::LinkToStdout: fs::create_symlink("/proc/self/fd/1", out); break;
         case Target::LinkToVictim:
-            write_text(files.file("victim"), "secret");
+            write_file(files.file("victim"), "secret");
             fs::create_symlink(files.file("victim"), out);
             break;
     }
@@ -258,7 +258,7 @@ TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
     io.folder = files.root().string();
     RunningCommand command(args, io);
     run(command);
-    EXPECT_EQ(command.exit_status(), 0) << read_text(err);
+    EXPECT_EQ(command.exit_status(), 0) << read_file(err);
 
     struct stat info {};
     if (c.target != Target::StandardOut) {
@@ -278,9 +278,9 @@ TEST_P(OutputTarget, IsWrittenIntoAndStaysWhatItWas) {
             }
             break;
         case Target::LinkToVictim:
-            EXPECT_EQ(read_text(files.file("victim")), "secret") << "written through the planted link";
+            EXPECT_EQ(read_file(files.file("victim")), "secret") << "written through the planted link";
             EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link was not replaced";
-            EXPECT_TRUE(has_content(read_text(out), c, captures));
+            EXPECT_TRUE(has_content(read_file(out), c, captures));
             break;
     }
     EXPECT_EQ(files.entries(), before);  // no file named "-", no temporary file
@@ -320,7 +320,7 @@ protected:
         if (::geteuid() != 0 || ::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0)
             GTEST_SKIP() << "needs root to mount a small tmpfs: the full-disk cases are skipped";
         mounted_ = true;
-        write_text(disk_ + "/filler", std::string(800 * 1024, 'f'));
+        write_file(disk_ + "/filler", std::string(800 * 1024, 'f'));
     }
     void TearDown() override {
         if (mounted_) ::umount2(disk_.c_str(), MNT_DETACH);
@@ -345,7 +345,7 @@ TEST_P(FullDiskOutput, FailsInOneLineNamingOutAndKeepsTheOldFile) {
     const FullDiskCase& c = GetParam();
     AudioClip(8000, 2, 8000).save(files.file("in.wav"));
     const std::string out = disk_ + "/" + c.out_name;
-    write_text(out, c.old_content);
+    write_file(out, c.old_content);
     std::vector<std::string> before;
     for (const auto& e : fs::directory_iterator(disk_)) before.push_back(e.path().filename().string());
 
@@ -354,11 +354,11 @@ TEST_P(FullDiskOutput, FailsInOneLineNamingOutAndKeepsTheOldFile) {
     RunningCommand command(args, streams(captures.file("stdout")));
     run(command);
     EXPECT_EQ(command.exit_status(), 1);
-    const auto lines = messages(read_text(err));
-    ASSERT_EQ(lines.size(), 1u) << read_text(err);
+    const auto lines = messages(read_file(err));
+    ASSERT_EQ(lines.size(), 1u) << read_file(err);
     EXPECT_NE(lines[0].find(out), std::string::npos) << lines[0];
     EXPECT_EQ(lines[0].find(".tmp-"), std::string::npos) << lines[0];
-    EXPECT_EQ(read_text(out), c.old_content);
+    EXPECT_EQ(read_file(out), c.old_content);
     std::vector<std::string> after;
     for (const auto& e : fs::directory_iterator(disk_)) after.push_back(e.path().filename().string());
     std::sort(before.begin(), before.end());

@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         EchoCase{"sync_delay_at_the_tempo", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
                  {"--tempo", "100", "--set", "Sync Delay=1", "--set", "Delay L=0.4", "--set", "Delay R=0.2"},
                  {{0, 3600, 0.4f}, {1, 1800, 0.4f}}},
+        // Delays set as notes: "1/8d" is 0.375 s, a dotted eighth, "1/4" 0.5 s; at 80 BPM
+        // they play 0.5625 s (4500 samples) and 0.75 s (6000).
+        EchoCase{"sync_delay_set_as_notes", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
+                 {"--tempo", "80", "--set", "Sync Delay=1", "--set", "Delay L=1/8d", "--set", "Delay R=1/4"},
+                 {{0, 4500, 0.4f}, {1, 6000, 0.4f}}},
         // --set comes last, whatever the order on the command line.
         EchoCase{"set_overrides_program", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, {0},
                  {"--set", "Delay L=0.25", "--bank", "BANK", "--program", "3"}, {{0, 2000, 0.8f}, {1, 1600, 0.8f}}}),

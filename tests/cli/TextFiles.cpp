@@ -1,18 +1,8 @@
 #include "tests/cli/TextFiles.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace tsv::test {
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::vector<std::string> messages(const std::string& err) {
     std::vector<std::string> lines;

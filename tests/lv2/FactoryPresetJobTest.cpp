@@ -85,6 +85,8 @@ TEST(FactoryPresetJob, RefusesWhatItCannotLoadWholeWithAReason) {
 }
 
 TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
+    // Preset 5 ("Tape Drive") has bitmaps of its own, not the default program's #0.
+    constexpr int kPreset = 5;
     Folder folder;
     folder.write("factory.xml", bundle_bank());
     const auto owned = effect();
@@ -98,30 +100,64 @@ TEST(FactoryPresetJob, ALoadChangesTheLiveSlotsSoundOnly) {
     for (int p = 0; p < static_cast<int>(kParameterCount); ++p) playing_before[p] = fx.get_parameter(p);
 
     FactoryPresetJob job;
-    ASSERT_TRUE(job.read(folder.root().string(), 3).ok);
+    ASSERT_TRUE(job.read(folder.root().string(), kPreset).ok);
     float values[kParameterCount];
     const Outcome outcome = job.apply(fx, values);
     ASSERT_TRUE(outcome.ok) << outcome.message;
-    EXPECT_NE(outcome.message.find("factory preset 3"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("factory preset " + std::to_string(kPreset)), std::string::npos) << outcome.message;
 
-    // Preset 3 of the same bank imported the way a bank is: the sound to expect.
+    // The preset of the same bank imported the way a bank is: the sound to expect.
     const auto owned_reference = effect();
     vx::EffectTessivar& reference = *owned_reference;
     vx::PresetExchange(reference).import_from_text(bundle_bank());
     for (int p = 0; p < static_cast<int>(kParameterCount); ++p) {
-        EXPECT_EQ(values[p], float(reference.program(3).values[p])) << p;
+        EXPECT_EQ(values[p], float(reference.program(kPreset).values[p])) << p;
         // The values are handed to the audio thread: the job never writes the
         // parameters the effect plays with.
         EXPECT_EQ(fx.get_parameter(p), playing_before[p]) << p;
     }
     for (bool left : {true, false})
-        EXPECT_EQ(fx.program(0).get_b64BitmapString(left), reference.program(3).get_b64BitmapString(left));
+        EXPECT_EQ(fx.program(0).get_b64BitmapString(left), reference.program(kPreset).get_b64BitmapString(left));
     EXPECT_NE(fx.program(0).get_b64BitmapString(true), left_before);
     EXPECT_STREQ(fx.program(0).name, "Default");
     for (int slot = 1; slot < vx::EffectTessivar::program_count; ++slot) {
         EXPECT_EQ(std::string(fx.program(slot).name), "Mine " + std::to_string(slot));
         EXPECT_FLOAT_EQ(fx.program(slot).values[2], 0.1f * slot);
     }
+}
+
+// An effect on which a block renders while the worker reads a preset into the live
+// slot: when the last parameter's name is asked for (the values before it are read by
+// then), every value that plays is written into the live slot again, as each render's
+// copy of the values into the effect does.
+class RenderedMeanwhile final : public vx::EffectTessivar {
+public:
+    void get_parameter_name(int index, char* buffer, unsigned long size) override {
+        if (index == static_cast<int>(kParameterCount) - 1)
+            for (int p = 0; p < static_cast<int>(kParameterCount); ++p) set_parameter(p, get_parameter(p));
+        vx::EffectTessivar::get_parameter_name(index, buffer, size);
+    }
+};
+
+TEST(FactoryPresetJob, ALoadHandsOverThePresetWhenABlockRendersMeanwhile) {
+    Folder folder;
+    folder.write("factory.xml", bundle_bank());
+    REGISTER_BUNDLE(TSV_LV2_BUNDLE_DIR);
+    RenderedMeanwhile fx;
+    fx.set_sample_rate(48000);
+    fx.init(2);
+    const auto owned_reference = effect();
+    vx::PresetExchange(*owned_reference).import_from_text(bundle_bank());
+    const vx::EffectTessivar::Program& preset = owned_reference->program(3);
+    ASSERT_NE(float(preset.values[2]), fx.get_parameter(2)) << "the preset must change Delay L";
+
+    FactoryPresetJob job;
+    ASSERT_TRUE(job.read(folder.root().string(), 3).ok);
+    float values[kParameterCount];
+    const Outcome outcome = job.apply(fx, values);
+    ASSERT_TRUE(outcome.ok) << outcome.message;
+    for (int p = 0; p < static_cast<int>(kParameterCount); ++p)
+        EXPECT_EQ(values[p], float(preset.values[p])) << p << ": the values that played were handed over";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 
 #include <lv2/atom/atom.h>
 
+#include "factory/FactoryPrograms.h"
+#include "parameters/ParameterEntries.h"
 #include "tests/support/LilvTestHost.h"
 #include "tests/support/TestFiles.h"
 
@@ -186,6 +188,40 @@ TEST(Lv2FilterState, OrderWarpResonanceAndCoefficientsAreTheFiltersOwn) {
             for (int i = 0; i < ch[c].order; ++i)
                 EXPECT_NEAR(ch[c].k[static_cast<std::size_t>(i)], -grey * resonance[c], 1e-5) << "channel " << c << " stage " << i;
         }
+    }
+}
+
+// After a factory preset from the editor, the filter picture's order is the one the
+// preset plays (its Filter Order), from the first picture on, for every preset.
+TEST(Lv2FilterState, AFactoryPresetsPictureShowsTheOrderItPlays) {
+    for (std::size_t index = 0; index < factory::FactoryPrograms::all().size(); ++index) {
+        const factory::FactoryProgram& program = factory::FactoryPrograms::all()[index];
+        SCOPED_TRACE(program.name);
+        LilvTestHost host;
+        run_for(host, 0.1, 256);
+        host.send_set_int(kTsv + "factoryPreset", static_cast<int>(index));
+        host.settle();
+        float order = -1.0f;
+        for (const Notification& n : host.notifications()) {
+            if (n.property != kTsv + "parameterValues") continue;
+            const std::vector<float> values = floats_of(n);
+            if (values.size() == vx::kParameterCount) order = values[vx::kFilterOrder];
+        }
+        ASSERT_GE(order, 2.0f) << "the preset reported no values";
+        host.send_set_int(kTsv + "monitor", 1);
+        std::vector<Notification> kept;
+        run_for(host, 0.2, 256, &kept);
+        bool shown = false;
+        for (const Notification& n : kept) {
+            if (n.property != kTsv + "filterState") continue;
+            float rate = 0.0f;
+            Channel ch[2];
+            ASSERT_TRUE(parse_state(floats_of(n), rate, ch));
+            EXPECT_EQ(ch[0].order, static_cast<int>(order));
+            EXPECT_EQ(ch[1].order, static_cast<int>(order));
+            shown = true;
+        }
+        EXPECT_TRUE(shown) << "no filter picture was sent";
     }
 }
 

@@ -3,12 +3,14 @@
 // in the saved state.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <lv2/atom/atom.h>
@@ -18,6 +20,7 @@
 
 #include "tests/lv2/BankProbe.h"
 #include "tests/support/LilvTestHost.h"
+#include "tests/support/StalledReads.h"
 #include "tests/support/TestFiles.h"
 
 namespace tsv::test {
@@ -105,6 +108,58 @@ void import(LilvTestHost& host, const std::string& bank) {
 }
 
 // ---- programs ---------------------------------------------------------------------------------
+
+// A bank import runs on the worker while run() goes on rendering, and every block
+// copies the values that play into the live slot (slot 0). Blocks that render after
+// the import has filled the slots must not take the bank's slot 0 from it: the import
+// plays slot 0's values, announces them and keeps them in the slot. The worker is held
+// inside the import, after the slots are filled, while it reads the default image slot
+// 0 names, so that blocks render at that moment.
+TEST(Lv2Programs, ABankImportKeepsItsSlotZeroWhileBlocksRender) {
+    ScratchFolder dir;
+    std::string bank = exported_bank(dir);
+    const std::size_t zero = bank.find("<Preset ");
+    replace_param(bank, zero, "Delay L", "0.25", "0.125");
+    const std::string image = "<param id=\"Bitmap L\" base64=\"";
+    const std::size_t text = bank.find(image, zero) + image.size();
+    bank.replace(text, bank.find('"', text) - text, "#2");
+    const std::string path = dir.file("bank.xml");
+    std::ofstream(path) << bank;
+
+    HostOptions options;
+    options.threaded_worker = true;
+    LilvTestHost host(options);
+    ASSERT_TRUE(host.ok());
+    host.run_silence(64);
+    {
+        StalledReads stall(TSV_LV2_BUNDLE_DIR "/default_2.png");
+        host.send_set_path(kTsv + "bankImport", path);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (stall.stalled() == 0 && std::chrono::steady_clock::now() < until) {
+            host.run_silence(64);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(stall.stalled(), 0u) << "the import did not read the default image";
+        for (int i = 0; i < 4; ++i) host.run_silence(64);
+    }
+    host.settle();
+    ASSERT_TRUE(has_message(host, "imported")) << "the import did not finish";
+
+    const Notification* values = last_of(host, "parameterValues");
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(values_of(*values).size(), 55u);
+    EXPECT_FLOAT_EQ(values_of(*values)[2], 0.125f) << "the values announced are not the bank's slot 0";
+    EXPECT_EQ(echo_onset(host), static_cast<std::size_t>(kRate * 0.125)) << "the bank's slot 0 does not play";
+    host.send_set_path(kTsv + "bankExport", dir.file("after.xml"));
+    host.settle();
+    const auto bytes = read_bytes(dir.file("after.xml"));
+    const std::string after(bytes.begin(), bytes.end());
+    const std::size_t first = after.find("<Preset ");
+    const std::size_t second = after.find("<Preset ", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(after.find("<param id=\"Delay L\" value=\"0.125\" />", first), second)
+        << "slot 0 of the bank exported after the import is not the imported one";
+}
 
 // A host (here without any editor to write the ports) selects a program: the worker
 // applies it, the plug-in announces it and its values, and the program is heard,

@@ -75,15 +75,6 @@ using namespace std::chrono_literals;
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr gid_t kOtherGroup = 65534;
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 // A folder like /tmp (sticky, everyone may write) holding what another user planted,
 // and a private folder beside it with the files they aim at.
 class SharedFolder : public ::testing::Test {
@@ -95,7 +86,7 @@ protected:
         fs::create_directory(shared_);
         fs::create_directory(private_);
         ASSERT_EQ(::chmod(shared_.c_str(), 01777), 0);
-        write_text(victim(), "the other file, long enough to show a tail");
+        write_file(victim(), "the other file, long enough to show a tail");
         std::lock_guard<std::mutex> hold(g_modes_lock);
         g_created_modes.clear();
     }
@@ -156,6 +147,20 @@ public:
     using SharedFolder::victim;
     int reader = -1;  // of a planted FIFO, for the whole test
 
+    // Plants a link of the other user's in a folder of theirs (not shared, not sticky).
+    std::string plant_in_their_folder(const std::string& name, const std::string& target) {
+        const std::string folder = scratch_.file("theirs");
+        if (!fs::exists(folder)) {
+            fs::create_directory(folder);
+            EXPECT_EQ(::chmod(folder.c_str(), 0755), 0);
+            EXPECT_EQ(::chown(folder.c_str(), kOtherUser, kOtherGroup), 0);
+        }
+        const std::string path = folder + "/" + name;
+        fs::create_symlink(target, path);
+        EXPECT_EQ(::lchown(path.c_str(), kOtherUser, kOtherGroup), 0);
+        return path;
+    }
+
 protected:
     void TearDown() override {
         if (reader >= 0) ::close(reader);
@@ -168,10 +173,10 @@ protected:
 TEST_P(Planted, NothingElseIsWrittenAndNothingWaits) {
     const PlantedCase& c = GetParam();
     const std::string out = c.plant(*this);
-    const std::string before = read_text(victim());
+    const std::string before = read_file(victim());
 
     const std::string error = write_new(out);
-    EXPECT_EQ(read_text(victim()), before) << "written through to another file";
+    EXPECT_EQ(read_file(victim()), before) << "written through to another file";
     if (c.refusal) {
         EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
     } else {
@@ -179,7 +184,7 @@ TEST_P(Planted, NothingElseIsWrittenAndNothingWaits) {
         struct stat info {};
         ASSERT_EQ(::lstat(out.c_str(), &info), 0);
         EXPECT_TRUE(S_ISREG(info.st_mode)) << "the link was not replaced";
-        EXPECT_EQ(read_text(out), "new");
+        EXPECT_EQ(read_file(out), "new");
     }
 }
 
@@ -211,6 +216,19 @@ INSTANTIATE_TEST_SUITE_P(
                         return fifo;
                     },
                     "another user's FIFO"},
+        PlantedCase{"their_link_to_a_device_in_a_folder_of_theirs",
+                    [](Planted& f) { return f.plant_in_their_folder("out", "/dev/null"); }, "another user's link"},
+        PlantedCase{"their_link_to_the_devices_folder_in_a_folder_of_theirs",
+                    [](Planted& f) { return f.plant_in_their_folder("dev", "/dev") + "/null"; },
+                    "another user's link"},
+        PlantedCase{"their_link_to_a_fifo_of_ours_that_is_read",
+                    [](Planted& f) {
+                        const std::string fifo = fs::path(f.victim()).parent_path().string() + "/fifo";
+                        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                        f.reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                        return f.plant_in_their_folder("out", fifo);
+                    },
+                    "another user's link"},
         PlantedCase{"own_fifo_without_a_reader",
                     [](Planted& f) {
                         const std::string fifo = f.shared("out");
@@ -236,7 +254,7 @@ class Replaced : public SharedFolder, public ::testing::WithParamInterface<Repla
 TEST_P(Replaced, KeepsModeAndOwnerFromTheStart) {
     const ReplacedCase& c = GetParam();
     const std::string out = shared("kept");
-    write_text(out, "old");
+    write_file(out, "old");
     ASSERT_EQ(::chown(out.c_str(), c.uid, c.gid), 0);
     ASSERT_EQ(::chmod(out.c_str(), c.mode), 0);
     const mode_t saved_mask = ::umask(022);

@@ -148,7 +148,8 @@ TEST(PresetExchange, ImportRestoresWhatWasExportedAndAppliesSlotZero) {
 }
 
 // The import of a plug-in whose audio thread owns the parameters: the slots are filled
-// and slot 0's bitmaps play, but its values are left to the caller.
+// and slot 0's bitmaps play, but its values are left to the caller, which is given them
+// as the bank holds them.
 TEST(PresetExchange, AnImportOfTheSlotsInstallsSlotZerosBitmapsButNotItsValues) {
     auto source = make_effect();
     fill_slots(*source);
@@ -159,9 +160,12 @@ TEST(PresetExchange, AnImportOfTheSlotsInstallsSlotZerosBitmapsButNotItsValues) 
     float playing[vx::kParameterCount];
     for (int p = 0; p < vx::kParameterCount; ++p) playing[p] = target->get_parameter(p);
     ASSERT_NE(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
-    vx::PresetExchange(*target).import_slots_from_text(text);
+    float given[vx::kParameterCount];
+    vx::PresetExchange(*target).import_slots_from_text(text, given);
 
     for (int p = 0; p < vx::kParameterCount; ++p) EXPECT_EQ(target->get_parameter(p), playing[p]) << p;
+    for (int p = 0; p < vx::kParameterCount; ++p) EXPECT_EQ(given[p], target->program(0).values[p]) << p;
+    EXPECT_NE(given[delay_l], playing[delay_l]);
     EXPECT_EQ(target->get_bitmap64(0), source->program(0).get_b64BitmapString(true));
     EXPECT_EQ(target->program(0).values[delay_l], source->program(0).values[delay_l]);
     EXPECT_EQ(slot_state(*target, 5).name, "Slot 5");

@@ -14,6 +14,7 @@
 
 #include "parameters/ParameterEntries.h"
 #include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "tests/support/LilvTestHost.h"
 #include "tests/support/SystemCallGuard.h"
 #include "tests/support/TestFiles.h"
@@ -129,6 +130,21 @@ TEST(Vst3Module, OffersTheProcessorAndItsController) {
     EXPECT_EQ(bus.channelCount, 2);
     SpeakerArrangement mono = SpeakerArr::kMono;
     EXPECT_NE(host.processor()->setBusArrangements(&mono, 1, &mono, 1), kResultTrue);
+}
+
+TEST(Vst3Module, TheControllerOffersAnX11EditorView) {
+    Vst3TestHost host;
+    ASSERT_TRUE(host.ok()) << host.error();
+    EXPECT_EQ(host.controller()->createView("another"), nullptr);
+    IPlugView* view = host.controller()->createView(ViewType::kEditor);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeHWND), kResultFalse);
+    ViewRect size;
+    ASSERT_EQ(view->getSize(&size), kResultOk);
+    EXPECT_GT(size.getWidth(), 0);
+    EXPECT_GT(size.getHeight(), 0);
+    view->release();
 }
 
 TEST(Vst3Controller, ParametersFollowTheRecords) {
@@ -319,7 +335,10 @@ TEST(Vst3Render, ProcessDoesNoAllocationLockOrSystemCall) {
     host.process(in_l.data(), in_r.data(), out_l.data(), out_r.data(), 512);  // the first block, unguarded
     // A program switch, so that its values and report reach process() while guarded.
     host.change(kProgramParameter, 2.0 / 15.0, 0);
+    // An editor listens: the filter pictures and meters are measured and handed over too.
+    ASSERT_EQ(host.send("tsv.monitor", {{"on", 1}, {"all", 1}}, {}), kResultOk);
     for (int block = 0; block < 40; ++block) {
+        if (block % 4 == 0) host.send("tsv.monitor", {{"on", 1}}, {});
         host.change_plain(vx::kDelayL, 0.1 + 0.01 * block, 100);
         host.change_plain(vx::kMix, 0.5, 300);
         host.change_plain(vx::kSyncDelay, block % 2, 17);
