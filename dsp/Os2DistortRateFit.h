@@ -17,17 +17,23 @@
 // near 20 kHz and at 192 kHz it is 0.6 dB at 8 kHz. A feedback loop repeats it every
 // pass, so the higher rates' echoes come out darker.
 //
-// At another rate the five coefficients are fitted, least squares in dB, to the
-// response at 44100 Hz at the same frequencies in Hz, from 0 Hz to 16 kHz (or 0.45 of
-// the lower rate's sampling rate), while above that band up to the rate's Nyquist
-// frequency the gain stays at or below the one at the band's top. The fit starts from
-// the coefficients at 44100 Hz and follows the rate there in small steps, so that it
-// stays on the solution that grows out of them. At 44100 Hz the coefficients are the
-// unit's own and no fit runs.
+// At another rate the five coefficients are fitted, least squares, to the response at
+// 44100 Hz at the same frequencies in Hz, from 0 Hz to 16 kHz (or 0.45 of the lower
+// rate's sampling rate), while above that band up to the rate's Nyquist frequency the
+// gain stays at or below the reference's (its gain at 22.05 kHz beyond its own band).
+// First the magnitude alone, starting from the coefficients at 44100 Hz and following
+// the rate there in small steps, so that the fit stays on the solution that grows out of
+// them. Then the lag: in a loop the unit's path meets the cross feedback that bypasses
+// it, and their sum depends on the unit's lag in seconds, which the same structure
+// shortens by the rate's ratio. Above 44100 Hz a whole-sample input delay makes up the
+// difference at 4 kHz (3 samples at 96 kHz, 8 at 192 kHz) and the fit goes on to the
+// complex response (a radian of phase weighs as 0.87 dB). Below 44100 Hz the unit lags
+// more than there and only the magnitude is fitted. At 44100 Hz the coefficients are
+// the unit's own, no input delay, and no fit runs.
 //
-// Achieved (in-band largest error of the fitted response against 44100 Hz's):
-// 0.02 dB at 48 kHz, 0.53 dB at 96 kHz, 0.68 dB at 192 kHz, against 0.25, 2.2 and
-// 2.7 dB with the unit's own coefficients.
+// Achieved up to 16 kHz: gain within 0.15 dB and lag within 6 microseconds at 48 kHz,
+// 0.65 dB and 5 microseconds at 96 and 192 kHz; the unit's own coefficients miss by
+// 0.8, 2.3 and 2.7 dB and by 6, 30 and 45 microseconds.
 
 #include <complex>
 
