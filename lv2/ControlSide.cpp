@@ -53,8 +53,13 @@ std::string ControlSide::publish_pngs(std::uint32_t bitmaps) {
 
 // Worker or state thread.
 void ControlSide::post_restore_notice(const std::string& text) {
+    // Cut and cleaned as every message to the UI is (between characters, foreign bytes
+    // as U+FFFD, "..." where cut): a restore's problems name what the session held.
+    JobResult cut;
+    WorkerJob::set_text(cut, text);
     NoticeText notice;
-    std::memcpy(notice.text, text.data(), std::min(text.size(), sizeof notice.text - 1));
+    static_assert(sizeof notice.text == sizeof cut.text);
+    std::memcpy(notice.text, cut.text, sizeof notice.text);
     if (!restore_notice_.publish(notice)) log_.warning("the audio thread did not take the restore's message");
 }
 

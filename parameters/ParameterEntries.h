@@ -11,6 +11,7 @@
 // only in the records that need another value.
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace vx {
 
@@ -140,6 +141,13 @@ struct ParameterEntry {
     ValueDisplay display = ValueDisplay::Plain;
 
     constexpr float clamp(float value) const { return clamp_to_range(value, min, max); }
+
+    // Kept off hosts' generic controls and automation lists: the placeholders, what the
+    // effect moves itself, and what no processing reads. Such a value is still stored in
+    // states, programs and banks.
+    constexpr bool off_host_controls() const {
+        return std::string_view(name) == ParameterEntry{}.name || !automatable || kind == ParameterKind::Hidden;
+    }
 };
 
 inline constexpr float kTinyParameterValue = 1e-8f;   // bit pattern 0x322BCC77

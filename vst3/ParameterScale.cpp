@@ -43,7 +43,7 @@ std::int32_t ParameterScale::step_count(std::uint32_t index) {
 
 bool ParameterScale::hidden(std::uint32_t index) {
     const vx::ParameterEntry* e = entry(index);
-    return !e || std::string_view(e->name) == vx::ParameterEntry{}.name || !e->automatable;
+    return !e || e->off_host_controls();
 }
 
 bool ParameterScale::automatable(std::uint32_t index) { return !hidden(index); }

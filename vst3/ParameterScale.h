@@ -14,8 +14,8 @@ public:
     static double to_plain(std::uint32_t index, double normalized);
     // 0 for a continuous range.
     static std::int32_t step_count(std::uint32_t index);
-    // Placeholders and the parameters the effect moves itself are hidden and not
-    // automatable (as the LV2 plug-in keeps them off hosts' controls); choices are lists.
+    // What the records keep off hosts' controls (ParameterEntry::off_host_controls, as the
+    // LV2 plug-in's ports are marked) is hidden and not automatable; choices are lists.
     static bool hidden(std::uint32_t index);
     static bool automatable(std::uint32_t index);
     static bool list(std::uint32_t index);

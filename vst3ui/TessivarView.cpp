@@ -9,6 +9,7 @@
 #include "editor/FilterPanel.h"
 #include "editor/NSAboutPanelController.h"
 #include "editor/TessivarEditor.h"
+#include "editor/TessivarUi.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PathPromptView.h"
 #include "platform/ui/X11Connection.h"
@@ -76,6 +77,8 @@ tresult PLUGIN_API TessivarView::attached(void* parent, FIDString type) {
         return kResultFalse;
     }
     const std::string bundle = vst3::BundleFolder::resources();
+    const double before = scale_;
+    if (!scaleGiven_) scale_ = editor::TessivarUi::chooseScale(nullptr, XResourceManagerString(connection_->display()));
     window_ = std::make_unique<ui::X11Window>(*connection_, static_cast<::Window>(reinterpret_cast<uintptr_t>(parent)),
                                               ui::Size{TessivarEditor::kWidth, TessivarEditor::kHeight}, "Tessivar",
                                               clock_);
@@ -93,6 +96,12 @@ tresult PLUGIN_API TessivarView::attached(void* parent, FIDString type) {
     editor_->programNamesChanged(controller_.program_names());
     controller_.set_link(this);
     window_->show();
+    if (scale_ != before && frame_) {
+        // The host asked for the size at the scale before.
+        ViewRect rect;
+        getSize(&rect);
+        frame_->resizeView(this, &rect);
+    }
     runLoop_->registerEventHandler(this, ConnectionNumber(connection_->display()));
     runLoop_->registerTimer(this, kTimerMilliseconds);
     poll(true);
@@ -157,6 +166,7 @@ tresult PLUGIN_API TessivarView::onSize(ViewRect* newSize) {
 tresult PLUGIN_API TessivarView::setContentScaleFactor(ScaleFactor factor) {
     if (!std::isfinite(factor) || factor <= 0.0f) return kInvalidArgument;
     scale_ = std::clamp(static_cast<double>(factor), kSmallestScale, kLargestScale);
+    scaleGiven_ = true;
     if (window_) {
         window_->setScale(scale_);
         ViewRect rect;

@@ -131,6 +131,9 @@ private:
     Steinberg::IPlugFrame* frame_ = nullptr;
     Steinberg::Linux::IRunLoop* runLoop_ = nullptr;
     double scale_ = 1.0;
+    // Whether the host gave a content scale factor; without one the X server's Xft.dpi
+    // sets the scale when the view is attached.
+    bool scaleGiven_ = false;
     ui::SteadyClock clock_;
     std::unique_ptr<ui::X11Connection> connection_;
     std::unique_ptr<ui::X11Window> window_;

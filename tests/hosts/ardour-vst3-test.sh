@@ -68,12 +68,13 @@ cat "$tsv_scratch/create.log" >> "$log"
 block=$(sed -n 's/^block \([0-9]*\)$/\1/p' "$tsv_scratch/create.log")
 [ -n "$block" ] || tsv_fail "no block length from Ardour"
 
-# The controls: every parameter of `tessivar params` in index order but the placeholders
-# and the scan starts, which the plug-in hides.
+# The controls: every parameter of `tessivar params` in index order but the placeholders,
+# the scan starts and the controls no processing reads, which the plug-in hides.
 "$TSV_CLI" params 2> /dev/null | python3 "$here/lib/params.py" > "$tsv_scratch/params.txt" ||
     tsv_fail "tessivar params does not list the 55 parameters"
-awk -F'\t' '$2 != "unknwn" && $2 != "Bmp Lp Idx L" && $2 != "Bmp Lp Idx R" { print $2 }' "$tsv_scratch/params.txt" \
-    > "$tsv_scratch/expected-controls.txt"
+hidden='unknwn|Bmp Lp Idx L|Bmp Lp Idx R|Oversample|Fadeout|Anal Warp L|Anal Warp R|Bmp Y Off L|Bmp Y Off R|Bmp Anl Type L|Bmp Anl Type R'
+awk -F'\t' -v hidden="$hidden" 'BEGIN { n = split(hidden, h, "|"); for (i = 1; i <= n; i++) off[h[i]] = 1 }
+    !($2 in off) { print $2 }' "$tsv_scratch/params.txt" > "$tsv_scratch/expected-controls.txt"
 sed -n 's/^control [0-9]* //p' "$tsv_scratch/create.log" > "$tsv_scratch/controls.txt"
 diff "$tsv_scratch/expected-controls.txt" "$tsv_scratch/controls.txt" > "$tsv_scratch/controls.diff" ||
     check_failed "Ardour's controls are not the visible parameters: $(cat "$tsv_scratch/controls.diff")"

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "lv2/ComponentBridge.h"
+#include "lv2/ControlSide.h"
+#include "lv2/Lv2Log.h"
 #include "lv2/WorkerJob.h"
 #include "presets/Utf8Text.h"
 
@@ -122,11 +127,30 @@ TEST(WorkerJob, ResultTextIsValidUtf8CutBetweenCharacters) {
         {"cut_sequence_at_the_end", "name \xE6\xBC", "name \xEF\xBF\xBD\xEF\xBF\xBD", false},
         {"plain_text", "Preset bank exported to /tmp/b.xml", "Preset bank exported to /tmp/b.xml", false},
     };
-    for (const MessageCase& c : cases) {
-        SCOPED_TRACE(c.name);
+    // Both ways a message reaches the UI: a job's result, and the problems of a
+    // restored state.
+    ComponentBridge component(TSV_LV2_BUNDLE_DIR, 48000.0, 512);
+    ASSERT_TRUE(component.ok()) << component.error();
+    const Lv2Log log;
+    ControlSide side(component, log);
+    const auto through_result = [](const std::string& text) {
         JobResult r;
-        WorkerJob::set_text(r, c.text);
-        const std::string stored(r.text);
+        WorkerJob::set_text(r, text);
+        return std::string(r.text);
+    };
+    const auto through_restore_notice = [&side](const std::string& text) {
+        side.post_restore_notice(text);
+        const char* notice = side.begin_restore_notice();
+        const std::string taken = notice ? notice : "(no notice)";
+        if (notice) side.end_restore_notice();
+        return taken;
+    };
+    for (const auto& [way, pass] : {std::pair<const char*, std::function<std::string(const std::string&)>>{
+                                        "result", through_result},
+                                    {"restore_notice", through_restore_notice}})
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(std::string(way) + " " + c.name);
+        const std::string stored = pass(c.text);
         EXPECT_TRUE(valid_utf8(stored));
         EXPECT_EQ(stored.compare(0, c.start.size(), c.start), 0) << stored;
         EXPECT_LE(stored.size(), kResponseTextCapacity - 1);

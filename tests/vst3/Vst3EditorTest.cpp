@@ -5,11 +5,14 @@
 // the editor, and the processor's filter pictures, meters, bitmaps and messages arrive.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor/FilterPanel.h"
@@ -36,6 +39,7 @@
 // Xlib last: its macros (None) would trip over the plug-in's headers.
 #include "platform/ui/X11Window.h"
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 
 namespace tsv::vst3ui {
 namespace {
@@ -200,6 +204,8 @@ protected:
             processor_->terminate();
         }
         if (display_) {
+            // The server's resources as they were (a test may have set Xft.dpi).
+            XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
             XDestroyWindow(display_, parent_);
             XCloseDisplay(display_);
         }
@@ -351,6 +357,28 @@ TEST_F(Vst3EditorTest, ScaleFactorAndHostSizes) {
     EXPECT_EQ(viewSize(), std::make_pair(1300, 750));
 }
 
+TEST_F(Vst3EditorTest, WithoutAScaleFactorTheServersDpiScales) {
+    // The X server's resources say 144 dpi: 1.5 times the size, asked of the host at attach.
+    const char resources[] = "Xft.antialias:\t1\nXft.dpi:\t144\n";
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources), sizeof resources - 1);
+    XSync(display_, False);
+    ASSERT_EQ(attach(), kResultOk);
+    frame_.loop.turn();
+    EXPECT_EQ(viewSize(), std::make_pair(1560, 900));
+    EXPECT_EQ(childSize(), std::make_pair(1560, 900));
+    ASSERT_FALSE(frame_.resizes.empty());
+    EXPECT_EQ(frame_.resizes.back(), std::make_pair(1560, 900));
+    // A host's factor wins, also over the resources the next time it opens.
+    view_->removed();
+    frame_.resizes.clear();
+    EXPECT_EQ(view_->setContentScaleFactor(1.0f), kResultTrue);
+    ASSERT_EQ(attach(), kResultOk);
+    frame_.loop.turn();
+    EXPECT_EQ(childSize(), std::make_pair(kWidth, kHeight));
+    EXPECT_TRUE(frame_.resizes.empty());
+}
+
 TEST_F(Vst3EditorTest, EditsReachTheHostAsBeginPerformEnd) {
     ASSERT_EQ(attach(), kResultOk);
     frame_.loop.turn();
@@ -456,6 +484,34 @@ TEST_F(Vst3EditorTest, TheProcessorFeedsPicturesMetersBitmapsAndMessages) {
     processor_->finish_jobs();
     frame_.loop.turn();
     EXPECT_NE(editor->messageLabel()->text().find("image.png"), std::string::npos) << editor->messageLabel()->text();
+}
+
+TEST_F(Vst3EditorTest, PollsWhileTheAudioThreadPlays) {
+    ASSERT_EQ(attach(), kResultOk);
+    TessivarEditor* editor = view_->editor();
+    ASSERT_NE(editor, nullptr);
+    // The host's audio thread plays while its UI thread runs the loop: every frame that
+    // arrives is whole (its sample rate first), however the two meet.
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int i = 0; i < 120; ++i) {
+            play(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        done = true;
+    });
+    int turns = 0;
+    while (!done) {
+        frame_.loop.turn();
+        ++turns;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    audio.join();
+    play(6);
+    frame_.loop.turn();
+    EXPECT_GT(turns, 1);
+    EXPECT_TRUE(editor->filterPanel()->picture(0)->hasFilter());
+    EXPECT_DOUBLE_EQ(editor->valueContext().sample_rate, 48000.0);
 }
 
 TEST(Vst3EditorView, OnlyTheEditorViewIsOffered) {

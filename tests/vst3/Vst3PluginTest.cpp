@@ -162,7 +162,7 @@ TEST(Vst3Controller, ParametersFollowTheRecords) {
                     1e-6 * std::max(1.0f, std::abs(entry.initial)))
             << entry.name;
         const bool hidden = (info.flags & ParameterInfo::kIsHidden) != 0;
-        EXPECT_EQ(hidden, std::string(entry.name) == "unknwn" || !entry.automatable) << entry.name;
+        EXPECT_EQ(hidden, entry.off_host_controls()) << entry.name;
         EXPECT_EQ((info.flags & ParameterInfo::kCanAutomate) != 0, !hidden) << entry.name;
     }
     struct Case {
@@ -368,8 +368,7 @@ TEST(Vst3Programs, BankImportAndProgramSwitchReachProcessAndController) {
     host.process(nullptr, nullptr, l.data(), r.data(), 256);
     ASSERT_EQ(host.send("tsv.importBank", {}, {{"path", TSV_VST3_BUNDLE_DIR "/Contents/Resources/factory.xml"}}),
               kResultOk);
-    // Saving waits for the jobs asked for. (The live slot's values are taken while no
-    // block renders: each render writes every value into the live slot.)
+    // Saving waits for the jobs asked for.
     host.state();
     // The import plays slot 0.
     EXPECT_NEAR(host.controller()->normalizedParamToPlain(vx::kDelayL, wait_for_report(host, vx::kDelayL)),
@@ -406,7 +405,7 @@ TEST(Vst3Programs, FactoryPresetAndBitmapJobs) {
     host.process(nullptr, nullptr, l.data(), r.data(), 256);
     const std::string before = host.state();
     ASSERT_EQ(host.send("tsv.factoryPreset", {{"index", 5}}, {}), kResultOk);
-    host.state();  // waits for the job, with no block rendering meanwhile
+    host.state();  // waits for the job
     EXPECT_NEAR(host.controller()->normalizedParamToPlain(vx::kDelayL, wait_for_report(host, vx::kDelayL)),
                 presets[5].delay_l, 1e-4);
     const std::string with_preset = host.state();
