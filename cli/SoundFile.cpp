@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "cli/WavHeader.h"
+#include "platform/files/PlantedLinks.h"
 
 namespace tsv::cli {
 
@@ -45,6 +46,16 @@ std::string why_not_opened(const std::string& path) {
 }  // namespace
 
 SoundFile SoundFile::open_read(const std::string& path) {
+    // In a folder like /tmp, what another user planted is not opened: a link to a file
+    // only the caller may read, or a FIFO without a writer that would hold the run.
+    if (const std::string link = platform::PlantedLinks::in_shared_folder(path); !link.empty())
+        throw std::runtime_error("cannot read '" + path + "': " + (link == path ? "it is" : "'" + link + "' is") +
+                                 " another user's link in a shared folder (not followed)");
+    struct stat entry, folder;
+    if (::lstat(path.c_str(), &entry) == 0 && S_ISFIFO(entry.st_mode) &&
+        ::stat(platform::PlantedLinks::parent_of(path).c_str(), &folder) == 0 &&
+        platform::PlantedLinks::foreign_owner(entry.st_uid, folder))
+        throw std::runtime_error("cannot read '" + path + "': it is another user's FIFO in a shared folder (not opened)");
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) throw std::runtime_error("cannot read '" + path + "': " + why_not_opened(path));

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/files/PlantedLinks.h"
 #include "platform/files/StagedFileTable.h"
 
 namespace tsv::platform {
@@ -100,64 +101,12 @@ std::string random_text() {
     return text;
 }
 
-// Whether an entry owned by uid, in a folder with the given status, is another user's
-// planted in a shared folder: the rule of the kernel's protected_symlinks and
-// protected_fifos, for sticky folders that everyone may write to.
-bool foreign_in_shared_folder(uid_t uid, const struct stat& folder) {
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return shared && uid != ::geteuid() && uid != folder.st_uid;
-}
-
-std::string parent_of(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The first link along path (each folder on the way, and the last name) for which
-// untrusted(link's status, link's path) holds; empty when there is none.
-template <class Untrusted>
-std::string first_link_on(const std::string& path, Untrusted untrusted) {
-    std::size_t end = path[0] == '/' ? 1 : 0;
-    while (end < path.size()) {
-        std::size_t next = path.find('/', end);
-        if (next == std::string::npos) next = path.size();
-        if (next > end) {
-            const std::string prefix = path.substr(0, next);
-            struct stat entry;
-            if (::lstat(prefix.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode) && untrusted(entry, prefix))
-                return prefix;
-        }
-        end = next + 1;
-    }
-    return {};
-}
-
-// The first link along path that is another user's in a shared folder.
-std::string foreign_link_on(const std::string& path) {
-    return first_link_on(path, [](const struct stat& link, const std::string& at) {
-        struct stat folder;
-        return ::stat(parent_of(at).c_str(), &folder) == 0 && foreign_in_shared_folder(link.st_uid, folder);
-    });
-}
-
-// The first link along path owned by neither the caller nor root, in any folder: a
-// device or a FIFO is written into only through links the caller or the system made,
-// never through one another user placed in a folder of theirs.
-std::string others_link_on(const std::string& path) {
-    return first_link_on(path, [](const struct stat& link, const std::string&) {
-        return link.st_uid != ::geteuid() && link.st_uid != 0;
-    });
-}
-
 // Whether the FIFO at path (through links) is another user's in a shared folder.
 bool foreign_fifo(const std::string& path, uid_t owner) {
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved)) return false;
     struct stat folder;
-    return ::stat(parent_of(resolved).c_str(), &folder) == 0 && foreign_in_shared_folder(owner, folder);
+    return ::stat(PlantedLinks::parent_of(resolved).c_str(), &folder) == 0 && PlantedLinks::foreign_owner(owner, folder);
 }
 
 std::atomic<bool> g_committed_a_file{false};
@@ -170,6 +119,9 @@ bool OutputFile::names_standard_output(const std::string& destination) {
     if (destination == "-") return true;
     struct stat link, target, out;
     if (::lstat(destination.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+    // Another user's link is no way to this process's standard output: planted in
+    // /tmp, it would send the bytes into whatever file the caller's output goes to.
+    if (!PlantedLinks::of_other_users(destination).empty()) return false;
     return ::stat(destination.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 && same_file(target, out);
 }
 
@@ -197,7 +149,7 @@ OutputFile::OutputFile(std::string destination, Accept accept) : destination_(st
     const auto slash = destination_.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : destination_.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? destination_ : destination_.substr(slash + 1);
-    if (const std::string link = foreign_link_on(destination_); !link.empty())
+    if (const std::string link = PlantedLinks::in_shared_folder(destination_); !link.empty())
         fail(link == destination_ ? "it is another user's link in a shared folder (not followed)"
                                   : "'" + link + "' is another user's link in a shared folder (not followed)");
 
@@ -232,7 +184,7 @@ OutputFile::OutputFile(std::string destination, Accept accept) : destination_(st
 }
 
 void OutputFile::refuse_others_links() const {
-    const std::string link = others_link_on(destination_);
+    const std::string link = PlantedLinks::of_other_users(destination_);
     if (link.empty()) return;
     fail((link == destination_ ? std::string("it is") : "'" + link + "' is") +
          " another user's link (a device or FIFO is not written through it)");

@@ -12,7 +12,8 @@
 //   by the caller, writer no longer alive, untouched for a while) are removed on the
 //   way.
 // - "-", or a link that leads to the process's own standard output (/dev/stdout,
-//   /dev/fd/1): standard output, written into.
+//   /dev/fd/1) through links of the caller's or root's only: standard output, written
+//   into.
 // - a character device or a FIFO (also through a link): written straight into. A FIFO
 //   is opened without waiting: one without a reader is refused. The links on the way
 //   (the last name's and the folders') must be the caller's or root's, in any folder,

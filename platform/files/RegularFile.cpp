@@ -18,6 +18,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/files/PlantedLinks.h"
+
 namespace tsv::platform {
 
 namespace {
@@ -53,6 +55,12 @@ public:
 // waiting for a FIFO's writer, and stays: a regular file that would make a read wait
 // (/proc/kmsg) answers EAGAIN, and the reader waits for it only until its deadline.
 int open_regular(const std::string& path, struct stat& status) {
+    // Another user's link in /tmp may lead to a file only the caller may read, whose
+    // content would then go wherever the caller writes it.
+    if (const std::string link = PlantedLinks::in_shared_folder(path); !link.empty())
+        throw RegularFile::Error(link == path ? "is another user's link in a shared folder (not followed)"
+                                              : "'" + link + "' is another user's link in a shared folder (not followed)",
+                                 0);
     if (::stat(path.c_str(), &status) != 0) fail_with_errno("cannot be opened");
     if (!S_ISREG(status.st_mode)) fail_not_regular(status.st_mode);
     Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -98,5 +98,49 @@ TEST(ToolInputs, AreReadFromRegularFilesOnly) {
     }
 }
 
+
+// In a folder like /tmp, what another user planted as the tool's input is refused at
+// once: a link (which may lead to a file only the caller may read, whose render or
+// image would then be anyone's) or a FIFO without a writer (which would hold the run).
+TEST(ToolInputs, PlantedByAnotherUserInASharedFolderAreRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's files";
+    constexpr uid_t kOther = 65534;
+    ScratchFolder files;
+    const std::string shared = files.file("shared");
+    std::filesystem::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    AudioClip(8000, 1, 800).save(files.file("in.wav"));
+    const std::string png = files.file("in.png");
+    ASSERT_EQ(run_with_deadline({"bitmap", "random", png, "--size", "8x8", "--seed", "1"}).first, 0);
+    const auto plant_link = [&](const std::string& name, const std::string& target) {
+        const std::string path = shared + "/" + name;
+        std::filesystem::create_symlink(target, path);
+        EXPECT_EQ(::lchown(path.c_str(), kOther, kOther), 0);
+        return path;
+    };
+    const std::string fifo = shared + "/in.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ASSERT_EQ(::chown(fifo.c_str(), kOther, kOther), 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* refusal;
+    } cases[] = {
+        {"render input through a link", {"render", plant_link("in.wav", files.file("in.wav")), files.file("o.wav")},
+         "another user's link"},
+        {"render input as a FIFO", {"render", fifo, files.file("o.wav")}, "another user's FIFO"},
+        {"bitmap through a link", {"bitmap", "invert", plant_link("in.png", png), files.file("o.png")},
+         "another user's link"},
+        {"bank bitmap through a link", {"bank", "export", files.file("b.xml"), "--bitmap-left", shared + "/in.png"},
+         "another user's link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [status, err] = run_with_deadline(c.args);
+        EXPECT_EQ(status, 1) << err;
+        EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+    }
+}
+
 }  // namespace
 }  // namespace tsv::test

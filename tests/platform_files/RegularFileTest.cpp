@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/files/RegularFile.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/StalledReads.h"
 
 namespace tsv::test {
@@ -98,6 +100,55 @@ TEST_F(ShortDeadline, AFileThatAnswersIsReadWhole) {
     // The reader given up on ended once the file let it go; later reads are whole.
     EXPECT_EQ(RegularFile::read(path_, 1 << 20), "a few bytes of a file on a hung mount");
 }
+
+
+struct PlantedReadCase {
+    const char* name;
+    uid_t link_owner;     // of the link at the path read
+    bool as_folder;       // the link names the folder the file is in, not the file
+    bool read;            // else refused as another user's link
+};
+
+std::ostream& operator<<(std::ostream& out, const PlantedReadCase& c) { return out << c.name; }
+
+class PlantedRead : public ::testing::TestWithParam<PlantedReadCase> {};
+
+// In a folder like /tmp, a link another user planted is not followed to a file only
+// the caller may read (whose content would go wherever the caller writes it); the
+// caller's own links are.
+TEST_P(PlantedRead, FollowsOnlyLinksOfTheCallers) {
+    const PlantedReadCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another user's links";
+    ScratchFolder scratch;
+    const std::string shared = scratch.file("shared"), own = scratch.file("own");
+    std::filesystem::create_directory(shared);
+    std::filesystem::create_directory(own);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string secret = scratch.write("own/secret", "only the caller may read this");
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const std::string link = shared + "/in";
+    std::filesystem::create_symlink(c.as_folder ? own : secret, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    const std::string path = c.as_folder ? link + "/secret" : link;
+    std::string content, why;
+    try {
+        content = RegularFile::read(path, 1 << 20);
+    } catch (const RegularFile::Error& e) {
+        why = e.what();
+    }
+    if (c.read) {
+        EXPECT_EQ(content, "only the caller may read this") << why;
+    } else {
+        EXPECT_EQ(content, "");
+        EXPECT_NE(why.find("another user's link"), std::string::npos) << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedRead,
+                         ::testing::Values(PlantedReadCase{"own_link", 0, false, true},
+                                           PlantedReadCase{"foreign_link", 65534, false, false},
+                                           PlantedReadCase{"foreign_link_as_a_folder", 65534, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tsv::test
