@@ -10,6 +10,7 @@
 #include "dsp/FastLog10.h"
 #include "dsp/Os2DistortCoefficients.h"
 #include "dsp/Filter.h"
+#include "dsp/Os2DistortRateFit.h"
 #include "dsp/Os2DistortStages.h"
 
 #include <cmath>
@@ -28,6 +29,18 @@ public:
 
     // One input sample through compressor, saturator and filter.
     float Process(float x);
+
+    // Puts the filter's active taps (0, 2 and 4) and the input delay at the given values:
+    // the unit's own (Os2DistortRateFit::reference) or those that keep its response at
+    // another rate.
+    void setFilterCoefficients(const usp::Os2DistortRateFit::Coefficients& c);
+
+    // The input's delay before the unit, in samples (0 to kMaxInputDelay): 0 at
+    // 44100 Hz; at higher rates it keeps the unit's lag in seconds (Os2DistortRateFit).
+    // Setting it empties the delay.
+    void setInputDelay(int samples);
+    // Empties the input's delay.
+    void clearInputDelay();
 
     // Saturation curve with the current amount, clipped to [-1, 1].
     float saturate(float u) const { return usp::Os2DistortStages<float, double>::saturate(u, amount); }
@@ -57,12 +70,28 @@ public:
         usp::kOs2DistortDenominator[3], usp::kOs2DistortDenominator[4], 0.0,
     };
     std::unique_ptr<Filter<5>> filter;
+
+    static constexpr int kMaxInputDelay = usp::Os2DistortRateFit::kMaxInputDelay;
+    int inputDelay = 0;
+    int inputDelayIndex = 0;
+    float inputDelayLine[kMaxInputDelay] = {};
+
+    // x into the input's delay; returns the sample that leaves it.
+    float delayInput(float x)
+    {
+        const float out = inputDelayLine[inputDelayIndex];
+        inputDelayLine[inputDelayIndex] = x;
+        inputDelayIndex = inputDelayIndex + 1 == inputDelay ? 0 : inputDelayIndex + 1;
+        return out;
+    }
 };
 
 // The arithmetic is in Os2DistortStages, shared with os2DistortPair.
 inline float os2Distort::Process(float x)
 {
     using Stages = usp::Os2DistortStages<float, double>;
+    if (inputDelay > 0)
+        x = delayInput(x);
     history[0] = history[1];
     history[1] = history[2];
     history[2] = history[3];

@@ -43,6 +43,25 @@ public:
     template <typename Input, typename Output>
     void process(int n, Input&& input, Output&& output)
     {
+        if (left_.inputDelay > 0 || right_.inputDelay > 0) {
+            // Another rate than 44100 Hz: the inputs pass the units' delays first.
+            process(
+                n,
+                [&](int j) {
+                    const FloatPair x = input(j);
+                    return FloatPair(left_.inputDelay > 0 ? left_.delayInput(x.left()) : x.left(),
+                                     right_.inputDelay > 0 ? right_.delayInput(x.right()) : x.right());
+                },
+                output, false);
+            return;
+        }
+        process(n, input, output, false);
+    }
+
+private:
+    template <typename Input, typename Output>
+    void process(int n, Input&& input, Output&& output, bool)
+    {
         const bool compress = left_.threshold < 1.0f || right_.threshold < 1.0f;
         if (oddTapsReadZero(*left_.filter) && oddTapsReadZero(*right_.filter)) {
             if (compress)
@@ -57,7 +76,6 @@ public:
         }
     }
 
-private:
     // Whether the filter's taps at odd distances (1 and 3) add nothing but the sign of
     // zero: they read cells that are never written (the write position is odd and
     // moves by two), which hold +0, and their coefficients are finite, so each of their

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 #include "dsp/Os2DistortCoefficients.h"
+#include "dsp/Os2DistortRateFit.h"
 #include "dsp/Os2DistortStages.h"
 #include "editor/LatticeResponse.h"
 #include "engine/RateMapping.h"
@@ -55,9 +57,29 @@ double spectralRadius(cd a, cd b, cd c, cd d) {
     return std::max(std::abs(half + root), std::abs(half - root));
 }
 
+// The dynamics units' filter coefficients and input delay at a rate other than 44.1 kHz,
+// as the engine sets them (fitted once per rate, so kept for the last rate asked for).
+usp::Os2DistortRateFit::Coefficients dynamicsCoefficients(double sample_rate) {
+    static std::mutex mutex;
+    static double rate = 0.0;
+    static usp::Os2DistortRateFit::Coefficients coefficients;
+    const std::lock_guard<std::mutex> lock(mutex);
+    // The engine's rate is a float.
+    const double wanted = static_cast<float>(sample_rate);
+    if (wanted != rate) {
+        coefficients = usp::Os2DistortRateFit::at(wanted);
+        rate = wanted;
+    }
+    return coefficients;
+}
+
 }  // namespace
 
 cd LoopGain::dynamicsAt(double frequency, double sample_rate) {
+    if (static_cast<float>(sample_rate) != 44100.0f) {
+        return usp::Os2DistortRateFit::response(dynamicsCoefficients(sample_rate),
+                                                2.0 * std::numbers::pi * frequency / sample_rate);
+    }
     static const std::array<double, kDynamicsLength> h = dynamicsImpulse();
     const cd z1 = unitDelay(frequency, sample_rate);
     cd sum = 0.0, zn = 1.0;

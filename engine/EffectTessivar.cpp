@@ -55,6 +55,7 @@ void EffectTessivar::init(int channels) {
     lattice_right = std::make_unique<Lattice>();
     dynamics_left = std::make_unique<os2Distort>();
     dynamics_right = std::make_unique<os2Distort>();
+    dynamics_rate = 0.0f;
 
     current_program = 0;
     set_program(0);
@@ -93,11 +94,20 @@ void EffectTessivar::reset() {
     for (Lattice* filter : {lattice_left.get(), lattice_right.get()}) {
         if (filter) filter->reset();
     }
+    // The dynamics filter keeps its response in Hz at this rate; fitted once per rate
+    // (it takes a moment, and allocates nothing).
+    if (dynamics_left && dynamics_right && sample_rate != dynamics_rate) {
+        const usp::Os2DistortRateFit::Coefficients c = usp::Os2DistortRateFit::at(sample_rate);
+        dynamics_left->setFilterCoefficients(c);
+        dynamics_right->setFilterCoefficients(c);
+        dynamics_rate = sample_rate;
+    }
     for (os2Distort* unit : {dynamics_left.get(), dynamics_right.get()}) {
         if (!unit) continue;
         unit->ClearTaps();
         unit->envelope = 0.0f;
         std::fill(std::begin(unit->history), std::end(unit->history), 0.0f);
+        unit->clearInputDelay();
     }
     // The lattices start again from their resting targets.
     std::fill(std::begin(coefficients_left), std::end(coefficients_left), 0.0f);

@@ -278,6 +278,8 @@ private:
     std::unique_ptr<Lattice> lattice_right;
     std::unique_ptr<os2Distort> dynamics_left;
     std::unique_ptr<os2Distort> dynamics_right;
+    // The rate the dynamics units' filter coefficients were set for (0: not yet).
+    float dynamics_rate = 0.0f;
 
     // The coefficient lines last handed to each lattice. A step whose filter source
     // supplies no line hands the previous one again, so a lattice never receives

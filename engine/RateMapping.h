@@ -23,6 +23,8 @@
 //   10 kHz per pass at 96 kHz with Cutoff 0.8, and a feedback loop repeats the pass.
 // - The tone filter's high-pass pole (about 140 Hz): p^(44100 / R), the same time constant.
 // - Per-sample floors and counts: times 44100 / R or R / 44100.
+// - The dynamics unit's filter and its input delay: usp::Os2DistortRateFit, fitted once
+//   per rate when the engine is reset at it.
 #include <algorithm>
 #include <cmath>
 

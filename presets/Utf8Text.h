@@ -23,6 +23,9 @@ public:
     // length of 1) for a byte that starts no well-formed sequence.
     static bool decode(std::string_view text, std::size_t at, std::uint32_t& code_point, std::size_t& length);
 
+    // Appends the code point (at most U+10FFFF, no surrogate) to out in UTF-8.
+    static void append(std::string& out, std::uint32_t code_point);
+
     // text with every byte that is no UTF-8 replaced by U+FFFD and every character that
     // XML 1.0 cannot carry dropped.
     static std::string xml_safe(std::string_view text);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "presets/Utf8Text.h"
 #include "presets/XmlException.h"
 
 namespace vx {
@@ -15,24 +16,6 @@ bool starts_with_bytes(std::string_view text, std::initializer_list<unsigned cha
     for (unsigned char b : bytes)
         if (static_cast<unsigned char>(text[i++]) != b) return false;
     return true;
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
@@ -50,12 +33,12 @@ std::string utf16_to_utf8(std::string_view bytes, bool big_endian) {
             if (i + 2 >= bytes.size()) throw XmlException("UTF-16 text ends inside a surrogate pair");
             std::uint32_t low = unit_at(i + 2);
             if (low < 0xDC00 || low > 0xDFFF) throw XmlException("UTF-16 text has an unpaired surrogate");
-            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+            Utf8Text::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
             i += 2;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             throw XmlException("UTF-16 text has an unpaired surrogate");
         } else {
-            append_utf8(out, unit);
+            Utf8Text::append(out, unit);
         }
     }
     return out;

@@ -23,6 +23,7 @@ void expectSameUnit(const os2Distort& want, const os2Distort& got)
     EXPECT_EQ(bits(want.gain), bits(got.gain));
     EXPECT_EQ(bits(want.offset), bits(got.offset));
     EXPECT_EQ(want.filter->writeIndex, got.filter->writeIndex);
+    EXPECT_EQ(want.inputDelayIndex, got.inputDelayIndex);
     EXPECT_EQ(bits(want.filter->dither), bits(got.filter->dither));
     for (std::int32_t i = 0; i < want.filter->size; ++i)
         ASSERT_EQ(bits(want.filter->buffer[i]), bits(got.filter->buffer[i])) << i;
@@ -36,6 +37,7 @@ struct Case {
     const char* name;
     Settings left, right;
     float level;   // input amplitude; above 1 the saturator clips
+    double rate = 44100.0;   // the filter and input delay the units have at this rate
 };
 
 const Case kCases[] = {
@@ -43,6 +45,8 @@ const Case kCases[] = {
     {"clipping", {1.0f, 0.0f, 0.5f, 0.999f, 0.0f}, {1e-8f, 0.0f, 0.0f, 0.0f, 0.0f}, 3.0f},
     {"left compressing", {0.8f, -30.0f, 0.9f, 0.9995f, 12.0f}, {0.2f, 0.0f, 0.0f, 0.0f, 0.0f}, 0.8f},
     {"both compressing", {0.5f, -12.0f, 0.0f, 0.999f, 60.0f}, {0.9f, -40.0f, 0.99f, 0.9f, 6.02f}, 1.5f},
+    {"both compressing, delayed input at 96 kHz", {0.5f, -12.0f, 0.0f, 0.999f, 60.0f},
+     {0.9f, -40.0f, 0.99f, 0.9f, 6.02f}, 1.5f, 96000.0},
 };
 
 void apply(os2Distort& unit, const Settings& s)
@@ -66,6 +70,11 @@ TEST(os2DistortPair, RunsMatchSampleBySampleUnits)
         apply(gotL, c.left);
         apply(wantR, c.right);
         apply(gotR, c.right);
+        if (c.rate != 44100.0) {
+            const usp::Os2DistortRateFit::Coefficients fitted = usp::Os2DistortRateFit::at(c.rate);
+            ASSERT_GT(fitted.inputDelay, 0);
+            for (os2Distort* u : {&wantL, &wantR, &gotL, &gotR}) u->setFilterCoefficients(fitted);
+        }
         usp::os2DistortPair pair(gotL, gotR);
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> unit(-1.0f, 1.0f);

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "dsp/Os2DistortRateFit.h"
 #include "dsp/os2Distort.h"
 #include "editor/LoopGain.h"
 #include "engine/EffectTessivar.h"
@@ -29,14 +30,19 @@ std::complex<double> spectrum(const std::vector<float>& x, std::size_t from, std
     return sum;
 }
 
+// At every rate with the filter and input delay the engine gives the units there.
 TEST(LoopGain, DynamicsResponseIsTheDspUnitsBelowItsThreshold) {
-    os2Distort unit;   // threshold 0 dB, no saturation: the linear path alone
-    std::vector<float> h(64);
-    for (std::size_t n = 0; n < h.size(); ++n) h[n] = unit.Process(n == 0 ? 0.5f : 0.0f) / 0.5f;
-    for (double f : {20.0, 200.0, 1000.0, 5000.0, 12000.0, 20000.0}) {
-        const std::complex<double> measured = spectrum(h, 0, h.size(), f);
-        const std::complex<double> computed = LoopGain::dynamicsAt(f, kRate);
-        EXPECT_NEAR(std::abs(computed - measured), 0.0, 1e-5 * std::abs(measured) + 1e-7) << f << " Hz";
+    for (double rate : {44100.0, 48000.0, 96000.0, 192000.0}) {
+        os2Distort unit;   // threshold 0 dB, no saturation: the linear path alone
+        unit.setFilterCoefficients(usp::Os2DistortRateFit::at(rate));
+        std::vector<float> h(256);
+        for (std::size_t n = 0; n < h.size(); ++n) h[n] = unit.Process(n == 0 ? 0.5f : 0.0f) / 0.5f;
+        for (double f : {20.0, 200.0, 1000.0, 5000.0, 12000.0, 20000.0}) {
+            const std::complex<double> measured = spectrum(h, 0, h.size(), f, rate);
+            const std::complex<double> computed = LoopGain::dynamicsAt(f, rate);
+            EXPECT_NEAR(std::abs(computed - measured), 0.0, 1e-5 * std::abs(measured) + 1e-7)
+                << f << " Hz at " << rate << " Hz";
+        }
     }
 }
 

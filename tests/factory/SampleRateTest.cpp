@@ -76,25 +76,48 @@ Tail tail_of(int slot, int rate) {
 
 using SampleRateTest = tsv::test::QuietLatticeTest;  // the lattice reports order changes
 
-// Tolerances, from what the mapping achieves (the unmapped effect missed by +13 % to
-// +250 % in centroid at 96 kHz): the tail's centroid within 25 % and every octave band
-// holding at least 1/1000 of it within 6.5 dB. Metal Comb (feedback 0.95 around 7 and
-// 11 ms, some 300 passes in the tail) turns a per-pass difference of hundredths of a dB
-// into tens of dB: above 48 kHz it is left out.
+// Tolerances, from what the mappings achieve (the unmapped effect missed by +13 % to
+// +250 % in centroid at 96 kHz): the tail's centroid within 12 % and every octave band
+// holding at least 1/1000 of it within 2.5 dB, with three programs apart:
+// - Metal Comb (feedback 0.95 around 7 and 11 ms, some 300 passes in the tail) turns a
+//   per-pass difference of hundredths of a dB into several dB in its bands.
+// - Vowel Drift and Grain Rattle, high-order lattices with their energy above 4 kHz:
+//   the lattice's warp keeps the warped axis's slope at 0 Hz, so its upper resonances
+//   and its lag in seconds move with the rate. Grain Rattle's left and right echoes
+//   meet at 0.6 s and 1.2 s, and their sum follows that lag in its bands.
+struct Tolerance {
+    const char* program;
+    double centroid;   // relative
+    double band_db;
+};
+constexpr Tolerance kTolerances[] = {
+    {"Metal Comb", 0.12, 7.5},
+    {"Vowel Drift", 0.20, 3.0},
+    {"Grain Rattle", 0.20, 8.0},
+};
+constexpr Tolerance kDefault = {"", 0.12, 2.5};
+
+const Tolerance& tolerance_for(const std::string& name) {
+    for (const Tolerance& t : kTolerances) {
+        if (name == t.program) return t;
+    }
+    return kDefault;
+}
+
 TEST_F(SampleRateTest, EveryProgramsEchoTailHasTheSameSpectrumAtEveryRate) {
     REGISTER_BUNDLE(TSV_RESOURCE_SOURCE_DIR);
     for (int slot = 0; slot < int(FactoryPrograms::all().size()); ++slot) {
         const std::string name(FactoryPrograms::all()[std::size_t(slot)].name);
+        const Tolerance& tolerance = tolerance_for(name);
         const Tail reference = tail_of(slot, 44100);
         for (int rate : {48000, 96000, 192000}) {
-            if (name == "Metal Comb" && rate > 48000) continue;
             SCOPED_TRACE(testing::Message() << name << " at " << rate << " Hz");
             const Tail t = tail_of(slot, rate);
-            EXPECT_NEAR(t.centroid / reference.centroid, 1.0, 0.25)
+            EXPECT_NEAR(t.centroid / reference.centroid, 1.0, tolerance.centroid)
                 << t.centroid << " Hz against " << reference.centroid << " Hz";
             for (std::size_t b = 0; b < t.bands_db.size(); ++b) {
                 if (reference.bands_db[b] > -30.0) {
-                    EXPECT_NEAR(t.bands_db[b], reference.bands_db[b], 6.5) << "band " << b;
+                    EXPECT_NEAR(t.bands_db[b], reference.bands_db[b], tolerance.band_db) << "band " << b;
                 }
             }
         }

@@ -153,16 +153,11 @@ tsv_reference "$tsv_scratch/impulse.wav" "$tsv_scratch/reference.wav" "$block" \
 # forever, also without any plug-in) is killed after 30 s and started once more.
 export ARDOUR_FPU_FLAGS=127
 for run in 1 2 3; do
-    for attempt in 1 2; do
-        status=0
-        timeout -s KILL 30 bash -c 'source "$1"; tsv_ardour_export "$2" "$3" "$4"' _ "$here/lib/ardour.sh" \
-            "$session" "$name" "$tsv_scratch/export$run.wav" > "$tsv_scratch/export$run.log" 2>&1 || status=$?
-        [ "$status" -eq 137 ] && [ "$attempt" -eq 1 ] && { echo "export $run hung; once more"; continue; }
-        break
-    done
-    cat "$tsv_scratch/export$run.log" >> "$log"
+    status=0
+    tsv_ardour_export_retrying "$session" "$name" "$tsv_scratch/export$run.wav" || status=$?
+    cat "$tsv_scratch/export$run.wav.log" >> "$log"
     if [ "$status" -ne 0 ]; then
-        tail -3 "$tsv_scratch/export$run.log"
+        tail -3 "$tsv_scratch/export$run.wav.log"
         check_failed "export $run ended with status $status"
         continue
     fi

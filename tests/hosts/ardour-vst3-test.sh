@@ -133,14 +133,8 @@ tsv_reference "$tsv_scratch/impulse.wav" "$tsv_scratch/reference.wav" "$block" \
 # start for an exporter that hangs.
 export ARDOUR_FPU_FLAGS=127
 export_session() {
-    local out=$1 status=0 attempt
-    for attempt in 1 2; do
-        status=0
-        timeout -s KILL 30 bash -c 'source "$1"; tsv_ardour_export "$2" "$3" "$4"' _ "$here/lib/ardour.sh" \
-            "$session" "$name" "$out" > "$out.log" 2>&1 || status=$?
-        [ "$status" -eq 137 ] && [ "$attempt" -eq 1 ] && { echo "the export hung; once more"; continue; }
-        break
-    done
+    local out=$1 status=0
+    tsv_ardour_export_retrying "$session" "$name" "$out" || status=$?
     cat "$out.log" >> "$log"
     return "$status"
 }

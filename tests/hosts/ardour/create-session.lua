@@ -3,25 +3,12 @@
 -- or "none" for a track without the impulse),
 -- TSV_PARAMETERS ("index=value,index=value"), TSV_PRESET (an LV2 preset URI to load
 -- first, or empty), TSV_BYPASS ("1": the plug-in is deactivated).
-local function say (...) print (...) io.stdout:flush () end
-local function fail (text) say ("FAIL: " .. text) io.stdout:flush () os.exit (1) end
+dofile (os.getenv ("TSV_ARDOUR_LUA_DIR") .. "/session.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local dir, name = os.getenv ("TSV_SESSION_DIR"), os.getenv ("TSV_SESSION_NAME")
-if not create_session (dir, name, 48000) then fail ("cannot create the session") end
-
-local tracks = Session:new_audio_track (2, 2, nil, 1, "Echo", ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true)
-if tracks:size () ~= 1 then fail ("no track") end
-local route = tracks:front ():to_route ()
+local route = tsv_create_track ()
 
 local impulse_at = os.getenv ("TSV_IMPULSE_AT") or "24000"
-if impulse_at ~= "none" then
-	local impulse = ARDOUR.LuaAPI.new_luaproc (Session, "Tessivar Test Impulse")
-	if impulse:isnil () then fail ("the test impulse script was not found") end
-	ARDOUR.LuaAPI.set_processor_param (impulse, 0, tonumber (impulse_at))
-	route:add_processor_by_index (impulse, 0, nil, true)
-end
+if impulse_at ~= "none" then tsv_add_impulse (route, impulse_at) end
 
 -- "none": the track holds the impulse only (a control for the exporter's own faults).
 local uri = os.getenv ("TSV_PLUGIN_URI")
@@ -47,8 +34,4 @@ for index, value in string.gmatch (os.getenv ("TSV_PARAMETERS") or "", "(%d+)=([
 end
 if os.getenv ("TSV_BYPASS") == "1" and not plugin:isnil () then plugin:deactivate () end
 
--- Let the plug-in run a few cycles (its worker answers, its notifications go out).
-for _ = 1, 20 do ARDOUR.LuaAPI.usleep (10000) end
-Session:save_state ("", false, false, false, false, false)
-say ("block " .. Session:get_block_size ())
-close_session ()
+tsv_save_and_close ()

@@ -4,22 +4,10 @@
 -- TSV_PARAMETERS ("Name=value,Name=value", by the controls' names), TSV_FACTORY_PRESETS
 -- ("Name|Name|...": presets to look for; with TSV_LOAD_PRESET, the one to load, after
 -- which the script prints the controls' values and ends without saving).
-local function say (...) print (...) io.stdout:flush () end
-local function fail (text) say ("FAIL: " .. text) io.stdout:flush () os.exit (1) end
+dofile (os.getenv ("TSV_ARDOUR_LUA_DIR") .. "/session.lua")
 
-AudioEngine:set_backend ("None (Dummy)", "", "")
-local dir, name = os.getenv ("TSV_SESSION_DIR"), os.getenv ("TSV_SESSION_NAME")
-if not create_session (dir, name, 48000) then fail ("cannot create the session") end
-
-local tracks = Session:new_audio_track (2, 2, nil, 1, "Echo", ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true)
-if tracks:size () ~= 1 then fail ("no track") end
-local route = tracks:front ():to_route ()
-
-local impulse = ARDOUR.LuaAPI.new_luaproc (Session, "Tessivar Test Impulse")
-if impulse:isnil () then fail ("the test impulse script was not found") end
-ARDOUR.LuaAPI.set_processor_param (impulse, 0, tonumber (os.getenv ("TSV_IMPULSE_AT") or "24000"))
-route:add_processor_by_index (impulse, 0, nil, true)
+local route = tsv_create_track ()
+tsv_add_impulse (route, os.getenv ("TSV_IMPULSE_AT") or "24000")
 
 local plugin = ARDOUR.LuaAPI.new_plugin (Session, "Tessivar", ARDOUR.PluginType.VST3, "")
 if plugin:isnil () then fail ("the VST3 plug-in was not found") end
@@ -67,7 +55,4 @@ for label, value in string.gmatch (os.getenv ("TSV_PARAMETERS") or "", "([^=,]+)
 		fail ("cannot set " .. label)
 	end
 end
-for _ = 1, 20 do ARDOUR.LuaAPI.usleep (10000) end
-Session:save_state ("", false, false, false, false, false)
-say ("block " .. Session:get_block_size ())
-close_session ()
+tsv_save_and_close ()

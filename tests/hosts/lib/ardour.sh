@@ -5,6 +5,9 @@
 #   tsv_ardour_init SCRATCH LV2_PATH    set up; 1 when Ardour 7 is not installed
 #   tsv_ardour_lua SCRIPT               run a Lua script in luasession
 #   tsv_ardour_export DIR NAME OUT.wav  export the session range as 32-bit float
+#   tsv_ardour_export_retrying DIR NAME OUT.wav   the same, killed after 30 s when it
+#                                       hangs and started once more; its output in
+#                                       OUT.wav.log; the export's status
 #   tsv_ardour_session_range FILE.ardour FRAMES   give a session its range 0..FRAMES
 
 tsv_ardour_lib=/usr/lib/ardour7
@@ -27,11 +30,26 @@ tsv_ardour_init() {
 }
 
 tsv_ardour_lua() {
-    "$tsv_ardour_lib/luasession" "$@"
+    # The scripts load their shared helpers (ardour/session.lua) from here.
+    TSV_ARDOUR_LUA_DIR=$tsv_ardour_here/ardour "$tsv_ardour_lib/luasession" "$@"
 }
 
 tsv_ardour_export() {
     "$tsv_ardour_lib/utils/ardour7-export" -b float -o "$3" "$1" "$2"
+}
+
+# Ardour's butler now and then waits forever (also without any plug-in): such an
+# exporter is killed and started once more.
+tsv_ardour_export_retrying() {
+    local out=$3 status=0 attempt
+    for attempt in 1 2; do
+        status=0
+        timeout -s KILL 30 bash -c 'source "$1"; tsv_ardour_export "$2" "$3" "$4"' _ \
+            "$tsv_ardour_here/lib/ardour.sh" "$1" "$2" "$out" > "$out.log" 2>&1 || status=$?
+        [ "$status" -eq 137 ] && [ "$attempt" -eq 1 ] && { echo "the export hung; once more"; continue; }
+        break
+    done
+    return "$status"
 }
 
 tsv_ardour_session_range() {
