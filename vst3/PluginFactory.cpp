@@ -1,6 +1,7 @@
 #include "vst3/PluginFactory.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "engine/Version.h"
@@ -33,6 +34,19 @@ const ClassEntry kClasses[2] = {
     {&kControllerUid, kVstComponentControllerClass, &TessivarController::create},
 };
 
+// What PClassInfo and PClassInfo2 both carry of a class; false for an index past the
+// classes.
+template <class Info>
+bool fill_class_info(int32 index, Info& info) {
+    if (index < 0 || index >= static_cast<int32>(std::size(kClasses))) return false;
+    const ClassEntry& entry = kClasses[index];
+    entry.uid->toTUID(info.cid);
+    info.cardinality = PClassInfo::kManyInstances;
+    copy_text(info.category, entry.category);
+    copy_text(info.name, kPluginName);
+    return true;
+}
+
 }  // namespace
 
 PluginFactory& PluginFactory::instance() {
@@ -60,22 +74,12 @@ tresult PLUGIN_API PluginFactory::getFactoryInfo(PFactoryInfo* info) {
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info) {
-    if (!info || index < 0 || index >= countClasses()) return kInvalidArgument;
-    const ClassEntry& entry = kClasses[index];
-    entry.uid->toTUID(info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    copy_text(info->category, entry.category);
-    copy_text(info->name, kPluginName);
+    if (!info || !fill_class_info(index, *info)) return kInvalidArgument;
     return kResultOk;
 }
 
 tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
-    if (!info || index < 0 || index >= countClasses()) return kInvalidArgument;
-    const ClassEntry& entry = kClasses[index];
-    entry.uid->toTUID(info->cid);
-    info->cardinality = PClassInfo::kManyInstances;
-    copy_text(info->category, entry.category);
-    copy_text(info->name, kPluginName);
+    if (!info || !fill_class_info(index, *info)) return kInvalidArgument;
     info->classFlags = 0;
     copy_text(info->subCategories, index == 0 ? kCategory : "");
     copy_text(info->vendor, kVendor);

@@ -15,6 +15,7 @@
 #   PERIOD=N     frames per run() call with many instances (default 256)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lv2/bench-lib.sh
 build=${1:-build}
 rounds=${ROUNDS:-3}
 read -r -a orders <<<"${ORDERS:-2 15}"
@@ -36,19 +37,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for order in "${orders[@]}"; do
-    mkdir -p "$work/order-$order"
-    cp -r "$bundle" "$work/order-$order/"
-    python3 - "$work/order-$order/tessivar.lv2/tessivar.ttl" "$order" "$step_time" <<'PY'
-import re, sys
-path, order, step = sys.argv[1], sys.argv[2], sys.argv[3]
-text = open(path).read()
-for symbol, value in (("filter_order", order), ("step_time", step)):
-    port = re.compile(r'(lv2:symbol "%s" ;\s*lv2:name "[^"]*" ;\s*lv2:default )[0-9.eE+-]+' % symbol)
-    text, n = port.subn(r'\g<1>' + value, text)
-    if n != 1:
-        sys.exit("%s port not found in %s" % (symbol, path))
-open(path, "w").write(text)
-PY
+    tsv_bench_setting "$bundle" "$work/order-$order" "$order" "$step_time"
 done
 
 # ---- per call ---------------------------------------------------------------------------
@@ -191,21 +180,7 @@ ${inst_verdicts%$'\n'}
 MD
 )
 
-doc=docs/performance.md
-[ -f "$doc" ] || printf '# Performance\n\nEach section below is written by the bench script it names.\n' >"$doc"
-python3 - "$doc" "$section_calls" "$section_instances" <<'PY'
-import re, sys
-path = sys.argv[1]
-text = open(path).read()
-for section in sys.argv[2:]:
-    name = re.match(r'<!-- BEGIN ([a-z-]+) -->', section).group(1)
-    block = re.compile(r'<!-- BEGIN %s -->.*?<!-- END %s -->' % (name, name), re.S)
-    if block.search(text):
-        text = block.sub(lambda m: section, text)
-    else:
-        text = text.rstrip('\n') + '\n\n' + section + '\n'
-open(path, 'w').write(text)
-PY
+tsv_bench_write_sections docs/performance.md "$section_calls" "$section_instances"
 echo "$section_calls"
 echo
 echo "$section_instances"

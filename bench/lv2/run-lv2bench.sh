@@ -21,6 +21,7 @@
 # defaults, so that is a copy of its bundle with those defaults).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source bench/lv2/bench-lib.sh
 build=${1:-build}
 frames=${FRAMES:-4194304}
 block=${BLOCK:-512}
@@ -60,25 +61,10 @@ if [ -n "$reference" ]; then
 fi
 
 # lv2bench runs every plug-in at its port defaults: each setting is a copy of the
-# bundle whose Turtle file carries that Filter Order and the Step Time as defaults.
-make_setting() {  # source bundle, target folder, order
-    mkdir -p "$2"
-    cp -r "$1" "$2/"
-    python3 - "$2/tessivar.lv2/tessivar.ttl" "$3" "$step_time" <<'PY'
-import re, sys
-path, order, step = sys.argv[1], sys.argv[2], sys.argv[3]
-text = open(path).read()
-for symbol, value in (("filter_order", order), ("step_time", step)):
-    port = re.compile(r'(lv2:symbol "%s" ;\s*lv2:name "[^"]*" ;\s*lv2:default )[0-9.eE+-]+' % symbol)
-    text, n = port.subn(r'\g<1>' + value, text)
-    if n != 1:
-        sys.exit("%s port not found in %s" % (symbol, path))
-open(path, "w").write(text)
-PY
-}
+# bundle with that Filter Order and the Step Time as defaults.
 for order in "${orders[@]}"; do
-    make_setting "$bundle" "$work/current-$order" "$order"
-    [ -z "$ref_bundle" ] || make_setting "$ref_bundle" "$work/reference-$order" "$order"
+    tsv_bench_setting "$bundle" "$work/current-$order" "$order" "$step_time"
+    [ -z "$ref_bundle" ] || tsv_bench_setting "$ref_bundle" "$work/reference-$order" "$order" "$step_time"
 done
 
 # Seconds for $frames frames of one run.
@@ -208,17 +194,5 @@ ${verdicts%$'\n'}
 MD
 )
 
-doc=docs/performance.md
-[ -f "$doc" ] || printf '# Performance\n\nEach section below is written by the bench script it names.\n' >"$doc"
-python3 - "$doc" "$section" <<'PY'
-import re, sys
-path, section = sys.argv[1], sys.argv[2]
-text = open(path).read()
-block = re.compile(r'<!-- BEGIN lv2bench -->.*?<!-- END lv2bench -->', re.S)
-if block.search(text):
-    text = block.sub(lambda m: section, text)
-else:
-    text = text.rstrip('\n') + '\n\n' + section + '\n'
-open(path, 'w').write(text)
-PY
+tsv_bench_write_sections docs/performance.md "$section"
 echo "$section"

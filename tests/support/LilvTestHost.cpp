@@ -190,14 +190,54 @@ namespace {
 
 struct ForgeBuffer {
     std::vector<std::uint64_t> storage = std::vector<std::uint64_t>(1u << 13);
+    LV2_URID_Map* map;
     LV2_Atom_Forge forge{};
-    explicit ForgeBuffer(LV2_URID_Map* map) {
+    explicit ForgeBuffer(LV2_URID_Map* urid_map) : map(urid_map) {
         lv2_atom_forge_init(&forge, map);
         lv2_atom_forge_set_buffer(&forge, reinterpret_cast<std::uint8_t*>(storage.data()), storage.size() * 8);
     }
+    ForgeBuffer(const ForgeBuffer&) = delete;
+    ForgeBuffer& operator=(const ForgeBuffer&) = delete;
     const LV2_Atom* atom() const { return reinterpret_cast<const LV2_Atom*>(storage.data()); }
     std::uint32_t size() const { return static_cast<std::uint32_t>(sizeof(LV2_Atom) + atom()->size); }
+    LV2_URID urid(const char* uri) const { return map->map(map->handle, uri); }
+
+    // A patch:Set of the property, its value forged by write_value.
+    template <class WriteValue>
+    void patch_set(const char* property, WriteValue write_value) {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object(&forge, &frame, 0, urid(LV2_PATCH__Set));
+        lv2_atom_forge_key(&forge, urid(LV2_PATCH__property));
+        lv2_atom_forge_urid(&forge, urid(property));
+        lv2_atom_forge_key(&forge, urid(LV2_PATCH__value));
+        write_value();
+        lv2_atom_forge_pop(&forge, &frame);
+    }
+
+    // A patch:Set of the property whose value is a tuple, its items forged by write_items.
+    template <class WriteItems>
+    void patch_set_tuple(const char* property, WriteItems write_items) {
+        patch_set(property, [&] {
+            LV2_Atom_Forge_Frame tuple;
+            lv2_atom_forge_tuple(&forge, &tuple);
+            write_items();
+            lv2_atom_forge_pop(&forge, &tuple);
+        });
+    }
+
+    // A patch:Get of the property, or of every property for nullptr.
+    void patch_get(const char* property) {
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object(&forge, &frame, 0, urid(LV2_PATCH__Get));
+        if (property) {
+            lv2_atom_forge_key(&forge, urid(LV2_PATCH__property));
+            lv2_atom_forge_urid(&forge, urid(property));
+        }
+        lv2_atom_forge_pop(&forge, &frame);
+    }
 };
+
+std::string tessivar_property(const char* name) { return std::string(kPrefix) + name; }
 
 }  // namespace
 
@@ -238,88 +278,54 @@ void LilvTestHost::send_transport(double bpm, double speed, double beat) {
 
 void LilvTestHost::send_set_path(const std::string& property_uri, const std::string& path) {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&f.forge, map(property_uri.c_str()));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
-    lv2_atom_forge_path(&f.forge, path.c_str(), static_cast<std::uint32_t>(path.size()));
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_set(property_uri.c_str(), [&] {
+        lv2_atom_forge_path(&f.forge, path.c_str(), static_cast<std::uint32_t>(path.size()));
+    });
     queue_event(f.atom(), f.size());
 }
 
 void LilvTestHost::send_set_int(const std::string& property_uri, std::int32_t value) {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&f.forge, map(property_uri.c_str()));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
-    lv2_atom_forge_int(&f.forge, value);
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_set(property_uri.c_str(), [&] { lv2_atom_forge_int(&f.forge, value); });
     queue_event(f.atom(), f.size());
 }
 
 void LilvTestHost::send_program_rename(std::int32_t slot, const std::string& name) {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame, tuple;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&f.forge, map((std::string(kPrefix) + "programRename").c_str()));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
-    lv2_atom_forge_tuple(&f.forge, &tuple);
-    lv2_atom_forge_int(&f.forge, slot);
-    lv2_atom_forge_string(&f.forge, name.c_str(), static_cast<std::uint32_t>(name.size()));
-    lv2_atom_forge_pop(&f.forge, &tuple);
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_set_tuple(tessivar_property("programRename").c_str(), [&] {
+        lv2_atom_forge_int(&f.forge, slot);
+        lv2_atom_forge_string(&f.forge, name.c_str(), static_cast<std::uint32_t>(name.size()));
+    });
     queue_event(f.atom(), f.size());
 }
 
 void LilvTestHost::send_get_property(const std::string& property_uri) {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Get));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&f.forge, map(property_uri.c_str()));
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_get(property_uri.c_str());
     queue_event(f.atom(), f.size());
 }
 
 void LilvTestHost::send_bitmap_operation(int channel, int code) {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame, tuple;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&f.forge, map((std::string(kPrefix) + "bitmapOperation").c_str()));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
-    lv2_atom_forge_tuple(&f.forge, &tuple);
-    lv2_atom_forge_int(&f.forge, channel);
-    lv2_atom_forge_int(&f.forge, code);
-    lv2_atom_forge_pop(&f.forge, &tuple);
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_set_tuple(tessivar_property("bitmapOperation").c_str(), [&] {
+        lv2_atom_forge_int(&f.forge, channel);
+        lv2_atom_forge_int(&f.forge, code);
+    });
     queue_event(f.atom(), f.size());
 }
 
 void LilvTestHost::send_bitmap_save(int channel, const std::string& path) {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame, tuple;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Set));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__property));
-    lv2_atom_forge_urid(&f.forge, map((std::string(kPrefix) + "bitmapSave").c_str()));
-    lv2_atom_forge_key(&f.forge, map(LV2_PATCH__value));
-    lv2_atom_forge_tuple(&f.forge, &tuple);
-    lv2_atom_forge_int(&f.forge, channel);
-    lv2_atom_forge_path(&f.forge, path.c_str(), static_cast<std::uint32_t>(path.size()));
-    lv2_atom_forge_pop(&f.forge, &tuple);
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_set_tuple(tessivar_property("bitmapSave").c_str(), [&] {
+        lv2_atom_forge_int(&f.forge, channel);
+        lv2_atom_forge_path(&f.forge, path.c_str(), static_cast<std::uint32_t>(path.size()));
+    });
     queue_event(f.atom(), f.size());
 }
 
 void LilvTestHost::send_get() {
     ForgeBuffer f(urid_map_.map_feature());
-    LV2_Atom_Forge_Frame frame;
-    lv2_atom_forge_object(&f.forge, &frame, 0, map(LV2_PATCH__Get));
-    lv2_atom_forge_pop(&f.forge, &frame);
+    f.patch_get(nullptr);
     queue_event(f.atom(), f.size());
 }
 
