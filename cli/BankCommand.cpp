@@ -20,6 +20,7 @@
 #include "presets/BankFile.h"
 #include "presets/BankXmlReader.h"
 #include "presets/PresetException.h"
+#include "presets/Utf8Text.h"
 #include "render/ParameterArguments.h"
 
 namespace {
@@ -126,7 +127,10 @@ int run_show(const std::string& path) {
         const vx::GenericPreset& preset = *bank->presets[i];
         std::string slot = std::to_string(i);
         if (i >= std::size_t(vx::EffectTessivar::program_count)) slot = "-";
-        std::string name = TerminalText::escape(preset.name.substr(0, vx::PresetExchange::name_length_read));
+        // The name the effect keeps of it: cut where no character is split.
+        const std::string kept =
+            preset.name.substr(0, vx::Utf8Text::cut_length(preset.name, vx::PresetExchange::name_length_read));
+        std::string name = TerminalText::escape(kept);
         std::printf("%-4s  %-24s", slot.c_str(), name.c_str());
         for (const char* id : shown) std::printf("  %-11s", value_of(preset, id).c_str());
         std::printf("  %-26s  %s", bitmap_summary(preset.attribute_or_empty(vxfx::kBitmapChannelNames[0], "base64")).c_str(),

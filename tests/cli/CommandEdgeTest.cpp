@@ -133,6 +133,12 @@ std::ostream& operator<<(std::ostream& out, const ShownTextCase& c) { return out
 
 class ShownText : public CommandEdge, public ::testing::WithParamInterface<ShownTextCase> {};
 
+std::string repeated(const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
 TEST_P(ShownText, ControlCharactersArePrintedEscaped) {
     const ShownTextCase& c = GetParam();
     const std::string bank = files.file("bank.xml");
@@ -163,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShownTextCase{"colour_in_the_author", "author=\"", "\x1b[31mred", "\\x1B[31mred"},
         ShownTextCase{"c1_csi_as_utf8_in_the_plugin", "plugin=\"", "X\xc2\x9b" "2J", "X\\xC2\\x9B2J"},
         ShownTextCase{"raw_c1_byte_in_a_name", "<Preset name=\"", "Y\x9b" "2J", "Y\\x9B2J"},
-        ShownTextCase{"character_reference_to_escape", "<Preset name=\"", "W&#27;[5m", "W\\x1B[5m"}),
+        ShownTextCase{"character_reference_to_escape", "<Preset name=\"", "W&#27;[5m", "W\\x1B[5m"},
+        // 20 two-byte characters: the 11 the effect keeps of them, no half of the 12th.
+        ShownTextCase{"long_name_cut_between_characters", "<Preset name=\"", repeated("\xC3\xA9", 20),
+                      repeated("\xC3\xA9", 11) + " "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- arguments echoed in error texts -----------------------------------------------
