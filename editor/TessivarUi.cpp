@@ -14,11 +14,11 @@
 #include "editor/FactoryPresetNames.h"
 #include "editor/FilterPanel.h"
 #include "editor/NSAboutPanelController.h"
+#include "editor/PathPrompts.h"
 #include "editor/TessivarEditor.h"
 #include "lv2/FeatureList.h"
 #include "lv2/PortIndex.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PathPromptView.h"
 #include "platform/ui/X11Connection.h"
 #include "platform/ui/X11Window.h"
 
@@ -98,8 +98,7 @@ TessivarUi::TessivarUi(std::string bundlePath, LV2UI_Write_Function write, LV2UI
     : bundlePath_(std::move(bundlePath)),
       write_(write),
       controller_(controller),
-      connection_(std::move(connection)),
-      chooser_([this](const ui::FileChooser::Request& r, ui::FileChooser::Completion done) { prompt(r, std::move(done)); }) {
+      connection_(std::move(connection)) {
     urids_.map_all(&map);
     lv2_atom_forge_init(&forge_, const_cast<LV2_URID_Map*>(&map));
 }
@@ -119,7 +118,8 @@ void TessivarUi::open(unsigned long parent, double scale) {
     NSAboutPanelController::Options options;
     options.bundlePath = bundlePath_;
     about_ = std::make_unique<NSAboutPanelController>(options, connection_.get(), clock_);
-    editor_ = std::make_unique<TessivarEditor>(*window_, *this, chooser_, [this]() { about_->showWindow(); });
+    prompts_ = std::make_unique<PathPrompts>(*connection_, clock_);
+    editor_ = std::make_unique<TessivarEditor>(*window_, *this, prompts_->chooser(), [this]() { about_->showWindow(); });
     editor_->setDefaultImageFolder(bundlePath_);
     editor_->setFactoryPresetNames(FactoryPresetNames::inBundle(bundlePath_));
     if (!topLevel_) window_->show();
@@ -128,11 +128,11 @@ void TessivarUi::open(unsigned long parent, double scale) {
 LV2UI_Widget TessivarUi::widget() const { return reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(window_->xid())); }
 
 int TessivarUi::idle() {
-    retiredPrompt_.reset();
+    prompts_->retire();
     connection_->processPendingEvents();
     window_->update();
-    if (promptWindow_) promptWindow_->update();
-    chooser_.poll();
+    prompts_->update();
+    prompts_->poll();
     about_->poll();
     if (monitoring_ && clock_.now() - lastMonitor_ >= kMonitorRenewal) sendMonitor(true);
     return closed_ ? 1 : 0;
@@ -160,24 +160,6 @@ int TessivarUi::hide() {
     XUnmapWindow(connection_->display(), window_->xid());
     XFlush(connection_->display());
     return 0;
-}
-
-void TessivarUi::prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done) {
-    promptWindow_ = std::make_unique<ui::X11Window>(*connection_, 0, ui::Size{440.0, 110.0}, request.title, clock_);
-    // The prompt answers once: by a key, or by the window manager's close button.
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [this, answered, done = std::move(done)](std::optional<std::string> path) {
-        if (*answered) return;
-        *answered = true;
-        // Called from the prompt's own event handlers: the window goes at the next idle.
-        retiredPrompt_ = std::move(promptWindow_);
-        done(std::move(path));
-    };
-    auto* view = promptWindow_->setContentView(
-        std::make_unique<ui::PathPromptView>(ui::Rect{0.0, 0.0, 440.0, 110.0}, request.title, request.suggestedName, finish));
-    promptWindow_->makeFirstResponder(view);
-    promptWindow_->setCloseHandler([finish]() { finish(std::nullopt); });
-    promptWindow_->show();
 }
 
 void TessivarUi::writeParameter(int index, float value) {

@@ -15,7 +15,6 @@
 
 #include "editor/EditorHost.h"
 #include "lv2/Urids.h"
-#include "platform/ui/FileChooser.h"
 #include "platform/ui/SteadyClock.h"
 
 namespace tsv::ui {
@@ -26,6 +25,7 @@ class X11Window;
 namespace tsv::editor {
 
 class NSAboutPanelController;
+class PathPrompts;
 class TessivarEditor;
 
 class TessivarUi : public EditorHost {
@@ -78,7 +78,6 @@ private:
     // Tells the plug-in that the filter pictures and meters listen (or no longer do).
     // The plug-in's interest lapses after a few seconds; idle() renews it.
     void sendMonitor(bool on);
-    void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
 
     std::string bundlePath_;
     LV2UI_Write_Function write_;
@@ -90,9 +89,7 @@ private:
     ui::SteadyClock clock_;
     std::unique_ptr<ui::X11Connection> connection_;
     std::unique_ptr<ui::X11Window> window_;
-    std::unique_ptr<ui::X11Window> promptWindow_;
-    std::unique_ptr<ui::X11Window> retiredPrompt_;
-    ui::FileChooser chooser_;
+    std::unique_ptr<PathPrompts> prompts_;
     std::unique_ptr<NSAboutPanelController> about_;
     std::unique_ptr<TessivarEditor> editor_;
     bool topLevel_ = false;

@@ -8,10 +8,10 @@
 #include "editor/FactoryPresetNames.h"
 #include "editor/FilterPanel.h"
 #include "editor/NSAboutPanelController.h"
+#include "editor/PathPrompts.h"
 #include "editor/TessivarEditor.h"
 #include "editor/TessivarUi.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/PathPromptView.h"
 #include "platform/ui/X11Connection.h"
 #include "platform/ui/X11Window.h"
 #include "vst3/BundleFolder.h"
@@ -46,8 +46,7 @@ std::string text_of(IAttributeList* attributes, const char* key) {
 
 TessivarView::TessivarView(vst3::TessivarController& controller)
     : owner_(&controller),
-      controller_(controller),
-      chooser_([this](const ui::FileChooser::Request& r, ui::FileChooser::Completion done) { prompt(r, std::move(done)); }) {}
+      controller_(controller) {}
 
 TessivarView::~TessivarView() { detach(); }
 
@@ -86,7 +85,8 @@ tresult PLUGIN_API TessivarView::attached(void* parent, FIDString type) {
     editor::NSAboutPanelController::Options options;
     options.bundlePath = bundle;
     about_ = std::make_unique<editor::NSAboutPanelController>(options, connection_.get(), clock_);
-    editor_ = std::make_unique<TessivarEditor>(*window_, *this, chooser_, [this]() { about_->showWindow(); });
+    prompts_ = std::make_unique<editor::PathPrompts>(*connection_, clock_);
+    editor_ = std::make_unique<TessivarEditor>(*window_, *this, prompts_->chooser(), [this]() { about_->showWindow(); });
     if (!bundle.empty()) {
         editor_->setDefaultImageFolder(bundle);
         editor_->setFactoryPresetNames(editor::FactoryPresetNames::inBundle(bundle));
@@ -128,8 +128,7 @@ void TessivarView::detach() {
         if (inGesture_[i]) endGesture(static_cast<int>(i));
     editor_.reset();
     about_.reset();
-    promptWindow_.reset();
-    retiredPrompt_.reset();
+    prompts_.reset();
     window_.reset();
     connection_.reset();
 }
@@ -180,9 +179,9 @@ void PLUGIN_API TessivarView::onFDIsSet(Linux::FileDescriptor) { runEvents(); }
 
 void PLUGIN_API TessivarView::onTimer() {
     if (!editor_) return;
-    retiredPrompt_.reset();
+    prompts_->retire();
     runEvents();
-    chooser_.poll();
+    prompts_->poll();
     about_->poll();
     poll(false);
 }
@@ -191,28 +190,11 @@ void TessivarView::runEvents() {
     if (!connection_) return;
     connection_->processPendingEvents();
     window_->update();
-    if (promptWindow_) promptWindow_->update();
+    prompts_->update();
 }
 
 void TessivarView::poll(bool everything) {
     controller_.request(vst3::message::kMonitor, {{"on", 1}, {"all", everything ? 1 : 0}});
-}
-
-void TessivarView::prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done) {
-    promptWindow_ = std::make_unique<ui::X11Window>(*connection_, 0, ui::Size{440.0, 110.0}, request.title, clock_);
-    auto answered = std::make_shared<bool>(false);
-    auto finish = [this, answered, done = std::move(done)](std::optional<std::string> path) {
-        if (*answered) return;
-        *answered = true;
-        // Called from the prompt's own event handlers: the window goes at the next tick.
-        retiredPrompt_ = std::move(promptWindow_);
-        done(std::move(path));
-    };
-    auto* view = promptWindow_->setContentView(std::make_unique<ui::PathPromptView>(
-        ui::Rect{0.0, 0.0, 440.0, 110.0}, request.title, request.suggestedName, finish));
-    promptWindow_->makeFirstResponder(view);
-    promptWindow_->setCloseHandler([finish]() { finish(std::nullopt); });
-    promptWindow_->show();
 }
 
 // ---- the editor's requests ----------------------------------------------------------------

@@ -16,7 +16,6 @@
 
 #include "base/source/fobject.h"
 #include "editor/EditorHost.h"
-#include "platform/ui/FileChooser.h"
 #include "platform/ui/SteadyClock.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/base/smartpointer.h"
@@ -32,6 +31,7 @@ class X11Window;
 
 namespace tsv::editor {
 class NSAboutPanelController;
+class PathPrompts;
 class TessivarEditor;
 }  // namespace tsv::editor
 
@@ -123,7 +123,6 @@ private:
     void poll(bool everything);
     // A change of a program or a parameter, as the host records one touch.
     void edit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue normalized);
-    void prompt(const ui::FileChooser::Request& request, ui::FileChooser::Completion done);
     void detach();
 
     Steinberg::IPtr<vst3::TessivarController> owner_;
@@ -137,9 +136,7 @@ private:
     ui::SteadyClock clock_;
     std::unique_ptr<ui::X11Connection> connection_;
     std::unique_ptr<ui::X11Window> window_;
-    std::unique_ptr<ui::X11Window> promptWindow_;
-    std::unique_ptr<ui::X11Window> retiredPrompt_;
-    ui::FileChooser chooser_;
+    std::unique_ptr<editor::PathPrompts> prompts_;
     std::unique_ptr<editor::NSAboutPanelController> about_;
     std::unique_ptr<editor::TessivarEditor> editor_;
     // The parameters in a gesture of the editor's (begun, not yet ended).
