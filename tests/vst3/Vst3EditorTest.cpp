@@ -28,7 +28,6 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "tests/editor/XvfbServer.h"
 #include "tests/support/ScratchFolder.h"
 #include "vst3/BundleFolder.h"
 #include "vst3/Ids.h"
@@ -40,6 +39,8 @@
 #include "platform/ui/X11Window.h"
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+
+#include "tests/editor/EditorParentFixture.h"
 
 namespace tsv::vst3ui {
 namespace {
@@ -153,26 +154,16 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 };
 
-class Vst3EditorTest : public ::testing::Test {
+class Vst3EditorTest : public editor::test::EditorParentFixture {
 protected:
     static void SetUpTestSuite() {
-        server_ = editor::test::XvfbServer::start().release();
-        if (server_) setenv("DISPLAY", server_->display().c_str(), 1);
+        EditorParentFixture::SetUpTestSuite();
         vst3::TessivarController::set_view_maker(&TessivarView::make);
         vst3::BundleFolder::set_module_path(std::string(TSV_VST3_BUNDLE_DIR) + "/Contents/x86_64-linux/tessivar.so");
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        if (server_ == nullptr) GTEST_SKIP() << "no X server could be started (Xvfb)";
-        display_ = XOpenDisplay(server_->display().c_str());
-        ASSERT_NE(display_, nullptr);
-        parent_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, kWidth, kHeight, 0, 0, 0);
-        XMapWindow(display_, parent_);
-        XSync(display_, False);
+        EditorParentFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
 
         ASSERT_EQ(processor_->initialize(&context_), kResultOk);
         ASSERT_EQ(controller_->initialize(&context_), kResultOk);
@@ -203,12 +194,9 @@ protected:
             controller_->terminate();
             processor_->terminate();
         }
-        if (display_) {
-            // The server's resources as they were (a test may have set Xft.dpi).
-            XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
-            XDestroyWindow(display_, parent_);
-            XCloseDisplay(display_);
-        }
+        // The server's resources as they were (a test may have set Xft.dpi).
+        if (display_) XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+        EditorParentFixture::TearDown();
     }
 
     tresult attach() { return view_->attached(reinterpret_cast<void*>(parent_), kPlatformTypeX11EmbedWindowID); }
@@ -262,9 +250,6 @@ protected:
         }
     }
 
-    inline static editor::test::XvfbServer* server_ = nullptr;
-    Display* display_ = nullptr;
-    ::Window parent_ = 0;
     HostApplication context_;
     IPtr<vst3::TessivarProcessor> processor_ = owned(new vst3::TessivarProcessor);
     IPtr<vst3::TessivarController> controller_ = owned(new vst3::TessivarController);
