@@ -70,13 +70,9 @@ session=$tsv_scratch/session name=hosttest
 # Parameters by port index: Delay R 0.125, Feedback LL 0.3, Out 0.9.
 parameters="3=0.125,6=0.3,46=0.9"
 log=$tsv_scratch/ardour.log
-if ! TSV_SESSION_DIR=$session TSV_SESSION_NAME=$name TSV_PLUGIN_URI=urn:vellacor:tessivar \
-     TSV_IMPULSE_AT=24000 TSV_PARAMETERS=$parameters TSV_PRESET=urn:vellacor:tessivar:preset:host-test \
-     TSV_BYPASS=0 tsv_ardour_lua "$here/ardour/create-session.lua" > "$tsv_scratch/create.log" 2>&1; then
-    cat "$tsv_scratch/create.log"
-    grep -q '^FAIL:' "$tsv_scratch/create.log" || tsv_skip "ardour7-lua cannot start a session with the dummy backend"
-    tsv_fail "the session could not be made"
-fi
+TSV_SESSION_DIR=$session TSV_SESSION_NAME=$name TSV_PLUGIN_URI=urn:vellacor:tessivar \
+    TSV_IMPULSE_AT=24000 TSV_PARAMETERS=$parameters TSV_PRESET=urn:vellacor:tessivar:preset:host-test \
+    TSV_BYPASS=0 tsv_ardour_make_session "$here/ardour/create-session.lua" "$tsv_scratch/create.log" "the session"
 cat "$tsv_scratch/create.log" >> "$log"
 block=$(sed -n 's/^block \([0-9]*\)$/\1/p' "$tsv_scratch/create.log")
 [ -n "$block" ] || tsv_fail "no block length from Ardour"

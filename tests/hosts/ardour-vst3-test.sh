@@ -41,12 +41,9 @@ grep -q 'n_inputs="2" n_outputs="2" n_aux_inputs="0" n_aux_outputs="0"' "$tsv_sc
     check_failed "the scanner does not see one stereo input and one stereo output"
 
 # ---- a factory preset in Ardour's preset menu -------------------------------------------------
-if ! TSV_SESSION_DIR=$tsv_scratch/preset-session TSV_SESSION_NAME=presets TSV_FACTORY_PRESETS=$preset_names \
-     TSV_LOAD_PRESET="Lopsided Cross" tsv_ardour_lua "$here/ardour/create-vst3-session.lua" > "$tsv_scratch/preset.log" 2>&1; then
-    cat "$tsv_scratch/preset.log"
-    grep -q '^FAIL:' "$tsv_scratch/preset.log" || tsv_skip "ardour7-lua cannot start a session with the dummy backend"
-    tsv_fail "the preset session could not be made"
-fi
+TSV_SESSION_DIR=$tsv_scratch/preset-session TSV_SESSION_NAME=presets TSV_FACTORY_PRESETS=$preset_names \
+    TSV_LOAD_PRESET="Lopsided Cross" tsv_ardour_make_session "$here/ardour/create-vst3-session.lua" \
+    "$tsv_scratch/preset.log" "the preset session"
 grep -q '^factory presets 16$' "$tsv_scratch/preset.log" ||
     check_failed "Ardour does not list the 16 factory presets: $(grep -E '^(no preset|factory presets)' "$tsv_scratch/preset.log")"
 # "Lopsided Cross" sets Delay L to 0.3 s (factory/FactoryPrograms.cpp).
@@ -58,12 +55,8 @@ python3 -c "import sys; sys.exit(0 if abs(float('$preset_delay') - 0.3) <= 1e-6 
 session=$tsv_scratch/session name=vst3test
 settings="Delay R=0.125,Feedback LL=0.3,Out=0.9"
 log=$tsv_scratch/ardour.log
-if ! TSV_SESSION_DIR=$session TSV_SESSION_NAME=$name TSV_IMPULSE_AT=24000 TSV_PARAMETERS=$settings \
-     tsv_ardour_lua "$here/ardour/create-vst3-session.lua" > "$tsv_scratch/create.log" 2>&1; then
-    cat "$tsv_scratch/create.log"
-    grep -q '^FAIL:' "$tsv_scratch/create.log" || tsv_skip "ardour7-lua cannot start a session with the dummy backend"
-    tsv_fail "the session could not be made"
-fi
+TSV_SESSION_DIR=$session TSV_SESSION_NAME=$name TSV_IMPULSE_AT=24000 TSV_PARAMETERS=$settings \
+    tsv_ardour_make_session "$here/ardour/create-vst3-session.lua" "$tsv_scratch/create.log" "the session"
 cat "$tsv_scratch/create.log" >> "$log"
 block=$(sed -n 's/^block \([0-9]*\)$/\1/p' "$tsv_scratch/create.log")
 [ -n "$block" ] || tsv_fail "no block length from Ardour"

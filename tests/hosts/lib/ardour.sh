@@ -4,6 +4,10 @@
 #
 #   tsv_ardour_init SCRATCH LV2_PATH    set up; 1 when Ardour 7 is not installed
 #   tsv_ardour_lua SCRIPT               run a Lua script in luasession
+#   tsv_ardour_make_session SCRIPT LOG WHAT   run a session-making script (its
+#                                       environment given with the call) into LOG; when it
+#                                       fails the test fails (WHAT could not be made), or is
+#                                       skipped when luasession cannot start at all
 #   tsv_ardour_export DIR NAME OUT.wav  export the session range as 32-bit float
 #   tsv_ardour_export_retrying DIR NAME OUT.wav   the same, killed after 30 s when it
 #                                       hangs and started once more; its output in
@@ -32,6 +36,13 @@ tsv_ardour_init() {
 tsv_ardour_lua() {
     # The scripts load their shared helpers (ardour/session.lua) from here.
     TSV_ARDOUR_LUA_DIR=$tsv_ardour_here/ardour "$tsv_ardour_lib/luasession" "$@"
+}
+
+tsv_ardour_make_session() {
+    tsv_ardour_lua "$1" > "$2" 2>&1 && return 0
+    cat "$2"
+    grep -q '^FAIL:' "$2" || tsv_skip "ardour7-lua cannot start a session with the dummy backend"
+    tsv_fail "$3 could not be made"
 }
 
 tsv_ardour_export() {
