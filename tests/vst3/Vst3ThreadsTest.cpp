@@ -45,8 +45,12 @@ TEST(Vst3Threads, ProcessGoesOnWhileStatesAndJobsChangeTheSound) {
         EXPECT_EQ(host.set_state(state), kResultOk) << "round " << round;
         EXPECT_EQ(host.send("tsv.factoryPreset", {{"index", round % 16}}, {}), kResultOk);
     }
+    // The audio thread goes on after the jobs: it renders another block within a few
+    // seconds however loaded the machine is (a stalled one never does).
     const int before = blocks.load();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() <= before + 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     audio.join();
     EXPECT_GT(blocks.load(), before) << "the audio thread stalled";
