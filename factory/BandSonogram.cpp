@@ -1,5 +1,7 @@
 #include "factory/BandSonogram.h"
 
+#include "factory/RadixTwoFft.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -8,31 +10,6 @@
 
 namespace tsv::factory {
 namespace {
-
-// In-place radix-2 FFT; the size is a power of two.
-void fft(std::vector<std::complex<double>>& x) {
-    const std::size_t n = x.size();
-    for (std::size_t i = 1, j = 0; i < n; ++i) {
-        std::size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (std::size_t len = 2; len <= n; len <<= 1) {
-        const double angle = -2.0 * std::numbers::pi / double(len);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (std::size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1.0, 0.0);
-            for (std::size_t k = 0; k < len / 2; ++k) {
-                const std::complex<double> u = x[i + k];
-                const std::complex<double> v = x[i + k + len / 2] * w;
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
 
 float floored(float db, float peak, double range) { return float(std::max<double>(db, peak - range)) - peak; }
 
@@ -60,7 +37,7 @@ BandSonogram::BandSonogram(const std::vector<float>& left, const std::vector<flo
             const std::size_t at = start + std::size_t(i);
             x[std::size_t(i)] = {(double(left[at]) + double(right[at])) * window[std::size_t(i)], 0.0};
         }
-        fft(x);
+        fft_in_place(x);
         std::vector<float> row(std::size_t(layout_.bands));
         for (int b = 0; b < layout_.bands; ++b) {
             double power = 0.0;

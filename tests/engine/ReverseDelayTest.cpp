@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "tests/engine/EngineRig.h"
-#include "tests/support/Spectrum.h"
+#include "tests/support/FrequencyBands.h"
 
 namespace {
 
 using tsv::test::EngineRig;
-using tsv::test::Spectrum;
+using tsv::test::FrequencyBands;
 using tsv::test::StereoSignal;
 
 using enum vx::ParameterIndex;
@@ -76,13 +76,13 @@ TEST(ReverseDelay, SweepComesBackReversedAfterTheDelayWithinItsBandAtEveryBlockL
     EXPECT_LT(worst, 1e-5) << "the output is not the sweep played backwards";
 
     // The reversed echo stays inside the sweep's band: above 7 kHz less than -60 dB of it.
-    const Spectrum spectrum(reference, kDelay - 100, 32768, kRate);
+    const FrequencyBands spectrum(reference, kDelay - 100, 32768, kRate);
     EXPECT_LT(10.0 * std::log10(spectrum.energy(7000.0, kRate) / spectrum.total()), -60.0);
     // Below the band, the ideal reversed sweep (the input mirrored at the same place)
     // is the measure: the reversed echo adds less than -60 dB of it below 100 Hz.
     std::vector<float> ideal(reference.size(), 0.0f);
     for (int i = kDelay; i <= mirror; ++i) ideal[i] = in[mirror - i];
-    const Spectrum mirrored(ideal, kDelay - 100, 32768, kRate);
+    const FrequencyBands mirrored(ideal, kDelay - 100, 32768, kRate);
     EXPECT_LT(spectrum.energy(0.0, 100.0) - mirrored.energy(0.0, 100.0), 1e-6 * spectrum.total());
 
     // The segments follow the signal, not the host's calls: every bit is the same.

@@ -14,7 +14,7 @@
 #include "platform/bundle/BundleRegistry.h"
 #include "render/EngineRenderer.h"
 #include "tests/support/QuietLatticeTest.h"
-#include "tests/support/Spectrum.h"
+#include "tests/support/FrequencyBands.h"
 
 namespace tsv::factory {
 namespace {
@@ -65,7 +65,7 @@ Tail tail_of(int slot, int rate) {
     const auto from = std::size_t(kTail * rate);
     std::size_t count = 1;
     while (count < mono.size() - from) count *= 2;
-    const tsv::test::Spectrum spectrum(mono, from, count, rate);
+    const tsv::test::FrequencyBands spectrum(mono, from, count, rate);
     Tail t;
     t.centroid = spectrum.centroid(50.0, 16000.0);
     const double total = spectrum.energy(50.0, 16000.0);

@@ -1,5 +1,5 @@
 #pragma once
-// Power spectra of rendered signals, for tests that judge a sound by its bands: a
+// Power in frequency bands of rendered signals, for tests that judge a sound by its bands: a
 // Hann-windowed radix-2 transform of a stretch of samples, band energies and the
 // spectral centroid.
 #include <cmath>
@@ -8,13 +8,15 @@
 #include <numbers>
 #include <vector>
 
+#include "factory/RadixTwoFft.h"
+
 namespace tsv::test {
 
-class Spectrum {
+class FrequencyBands {
 public:
     // The stretch [from, from + count) of `signal` (count a power of two; samples beyond
     // the signal count as silence) at `rate` Hz.
-    Spectrum(const std::vector<float>& signal, std::size_t from, std::size_t count, double rate)
+    FrequencyBands(const std::vector<float>& signal, std::size_t from, std::size_t count, double rate)
         : rate_(rate), count_(count), power_(count / 2 + 1, 0.0) {
         std::vector<std::complex<double>> x(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -22,7 +24,7 @@ public:
             const std::size_t at = from + i;
             x[i] = at < signal.size() ? w * static_cast<double>(signal[at]) : 0.0;
         }
-        transform(x);
+        factory::fft_in_place(x);
         for (std::size_t k = 0; k < power_.size(); ++k) power_[k] = std::norm(x[k]);
     }
 
@@ -52,30 +54,6 @@ public:
     double frequency(std::size_t bin) const { return static_cast<double>(bin) * rate_ / static_cast<double>(count_); }
 
 private:
-    static void transform(std::vector<std::complex<double>>& x) {
-        const std::size_t n = x.size();
-        for (std::size_t i = 1, j = 0; i < n; ++i) {
-            std::size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1) j ^= bit;
-            j ^= bit;
-            if (i < j) std::swap(x[i], x[j]);
-        }
-        for (std::size_t len = 2; len <= n; len <<= 1) {
-            const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
-            const std::complex<double> step(std::cos(angle), std::sin(angle));
-            for (std::size_t i = 0; i < n; i += len) {
-                std::complex<double> w(1.0);
-                for (std::size_t k = 0; k < len / 2; ++k) {
-                    const std::complex<double> a = x[i + k];
-                    const std::complex<double> b = x[i + k + len / 2] * w;
-                    x[i + k] = a + b;
-                    x[i + k + len / 2] = a - b;
-                    w *= step;
-                }
-            }
-        }
-    }
-
     double rate_;
     std::size_t count_;
     std::vector<double> power_;
